@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The folder structure of an open archive: top-level folders, their folders and the file entries of each
+// folder, all in order of first appearance in the file table. Names are UTF-16 and keep the final U+0000
+// every stored name carries. Comparisons are exact (ordinal, case-sensitive, whole text).
+
+struct TFileRec {
+    std::u16string Name;       // the name within the folder, final U+0000 included
+    std::int32_t BSAIndex = 0; // archive index, 1 to FilesCount
+};
+
+using TFileRecArray = std::vector<TFileRec>;
+
+class TBSAFolder {
+public:
+    explicit TBSAFolder(std::u16string path);
+
+    const std::u16string& Path() const { return SelfPath; }
+    std::int32_t Count() const { return FCount; }
+    // A copy of the entry at index, 0 to Count() - 1; an empty entry with BSAIndex -1 outside that range.
+    TFileRec GetFile(std::int32_t index) const;
+    TFileRec Files(std::int32_t index) const { return GetFile(index); }
+    const TFileRecArray& Entries() const { return A; }
+
+    // Appends one entry and answers its position.
+    std::int32_t AddFile(std::u16string name, std::int32_t bsaIndex);
+    // Empties list, then appends each entry's Name in entry order.
+    void GetFilesList(std::vector<std::u16string>& list) const;
+
+private:
+    std::u16string SelfPath;
+    TFileRecArray A;
+    std::int32_t FCount = 0;
+};
+
+class TBSAParentStructure {
+public:
+    explicit TBSAParentStructure(std::u16string aName);
+
+    std::u16string Name;
+    std::vector<std::unique_ptr<TBSAFolder>> Folders;
+
+    // Appends a new empty folder and answers its position in Folders.
+    std::int32_t AddFolder(std::u16string path);
+    // First position whose path equals path exactly, or -1.
+    std::int32_t GetFolderIndex(const std::u16string& path) const;
+    // The folder found by GetFolderIndex, or nullptr.
+    TBSAFolder* GetFolder(const std::u16string& path) const;
+    // Empties list, then appends each folder's path in Folders order.
+    void GetFoldersList(std::vector<std::u16string>& list) const;
+
+private:
+    std::unordered_map<std::u16string, std::int32_t> folderIndex_; // first position per path
+};
