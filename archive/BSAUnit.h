@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,10 +15,10 @@ class TProgressIndicator;
 
 // One file-table entry.
 struct TFileData {
-    std::u16string Name;           // internal path, final U+0000 included
-    std::int64_t PointToName = 0;  // absolute offset of the stored name
-    std::int32_t DataSize = 0;     // size of the data in bytes
-    std::int64_t PointToData = 0;  // absolute offset of the data
+    std::u16string Name;          // internal path, final U+0000 included
+    std::int64_t PointToName = 0; // absolute offset of the stored name
+    std::int32_t DataSize = 0;    // size of the data in bytes
+    std::int64_t PointToData = 0; // absolute offset of the data
 };
 
 using TFileDataArray = std::vector<TFileData>;
@@ -56,12 +57,21 @@ public:
     bool ExtractFileToStream(TMemoryStream& stream, std::int32_t bsaIndex);
     bool SetPreviewBuffer(const std::u16string& fileName);
 
+    // The relative disk path (UTF-8, '/' separators) an internal path is extracted to: it ends at the first
+    // U+0000, '\\' becomes '/', and empty, "." and ".." steps, leading separators and a drive prefix such as
+    // "C:" are dropped. Empty when nothing is left.
+    static std::string SafeRelativePath(std::u16string_view internalPath);
+
 private:
     class FileHandle;
 
     void ReadBSAData();
     void ReadOffsetHeader();
     void ReadFiles();
+    void SetProgressMax(std::int64_t value);
+    void SetProgressPosition(std::int64_t value);
+    // Checks entry index's data range against the archive; raises before anything is touched.
+    const TFileData& CheckedEntry(std::int32_t index) const;
 
     TFileDataArray A;
     std::unique_ptr<FileHandle> F;
@@ -70,5 +80,6 @@ private:
     TProgressIndicator* FProgress = nullptr;
 
     std::unordered_map<std::u16string, std::int32_t> parentIndex_; // first position per top-level name
-    std::unordered_map<std::u16string, std::int32_t> bsaIndex_;    // lowest archive index per path
+    // Lowest archive index per path; the views point into A, which is sized once and never changes after.
+    std::unordered_map<std::u16string_view, std::int32_t> bsaIndex_;
 };

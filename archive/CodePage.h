@@ -23,4 +23,9 @@ std::u16string Decode(std::string_view bytes); // System()
 std::string Encode(std::u16string_view text, Id codePage);
 std::string Encode(std::u16string_view text); // System()
 
+// UTF-16 ↔ UTF-8 for file-system paths and terminal output; an unpaired surrogate or a malformed UTF-8
+// sequence becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+
 } // namespace CodePage

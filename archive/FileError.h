@@ -14,6 +14,8 @@ namespace FileErrors {
 inline constexpr const char* StreamRead = "Stream read error";
 inline constexpr const char* RangeCheck = "Range check error";
 inline constexpr const char* OutOfMemory = "Out of memory";
+inline constexpr const char* OutOfMemoryExpanding = "Out of memory while expanding memory stream";
+inline constexpr const char* StreamWrite = "Stream write error";
 
 // "Cannot open file "<path>". <reason>" and "Cannot create file "<path>". <reason>", the reason being the
 // system's text for errnoValue.

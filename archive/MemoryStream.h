@@ -14,7 +14,9 @@ public:
     std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
     std::size_t Position() const { return position_; }
-    void SetPosition(std::size_t position) { position_ = position < bytes_.size() ? position : bytes_.size(); }
+    void SetPosition(std::size_t position) {
+        position_ = position < bytes_.size() ? position : bytes_.size();
+    }
 
     // Size 0, position 0.
     void Clear();

@@ -1,0 +1,522 @@
+// Reader of first-generation BSA archives.
+//
+// On-disk layout (all integers 32-bit signed little-endian, N = file count, offsets absolute):
+//   0                 header: version (ignored), H = hash-table offset counted from byte 12, N
+//   12                N file records: data size, data offset counted from the data section
+//   12 + 8N           N name offsets, counted from the name block
+//   12 + 12N          name block: name i runs up to name i + 1 (the last one up to the hash table) and
+//                     keeps its terminating zero byte
+//   H + 12            hash table, 8 bytes per file (never read)
+//   H + 12 + 8N       data section: raw file contents
+//
+// Offsets are computed in 64 bits and every count, offset and size is checked against the file's size
+// before anything is allocated or read, so a lying header fails at once with "Stream read error"; a
+// negative name length or data size is "Range check error".
+
+#include "archive/BSAUnit.h"
+
+#include "archive/CodePage.h"
+#include "archive/FileError.h"
+#include "archive/Progress.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <sys/file.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t kHeaderSize = 12;
+constexpr std::int64_t kRecordSize = 8;
+constexpr std::int64_t kNameOffsetSize = 4;
+constexpr std::int64_t kHashSize = 8;
+constexpr std::int32_t kProgressStep = 100;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+
+// Closes a descriptor on scope exit.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, data, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+// The archive file: open for reading, close-on-exec, exclusively locked for the reader's whole life.
+class TBSA::FileHandle {
+public:
+    explicit FileHandle(const std::string& path) : fd_(-1) {
+        // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are accepted.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            FileErrors::Raise(FileErrors::CannotOpen(path, errno));
+        }
+        fd_ = UniqueFd(fd).Release();
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            Fail(path, errno);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Fail(path, EISDIR);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            Fail(path, EINVAL);
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            Fail(path, errno);
+        }
+        size_ = st.st_size;
+    }
+    ~FileHandle() {
+        if (fd_ >= 0) {
+            ::close(fd_); // releases the lock
+        }
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int Fd() const { return fd_; }
+    std::int64_t Size() const { return size_; }
+
+    // True when [position, position + count) lies inside the file.
+    bool Contains(std::int64_t position, std::int64_t count) const {
+        return position >= 0 && count >= 0 && position <= size_ && count <= size_ - position;
+    }
+
+    // Reads exactly count bytes at position, or raises "Stream read error".
+    void ReadExact(std::int64_t position, void* out, std::size_t count) const {
+        if (count == 0) {
+            return;
+        }
+        if (!Contains(position, static_cast<std::int64_t>(count))) {
+            FileErrors::Raise(FileErrors::StreamRead);
+        }
+        auto* bytes = static_cast<std::uint8_t*>(out);
+        while (count > 0) {
+            const ssize_t got = ::pread(fd_, bytes, count, static_cast<off_t>(position));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                FileErrors::Raise(FileErrors::StreamRead);
+            }
+            bytes += got;
+            count -= static_cast<std::size_t>(got);
+            position += got;
+        }
+    }
+
+    // As ReadExact, but served from a 1 MiB window so that names lying back to back cost one system call
+    // per window instead of one per name.
+    void ReadBuffered(std::int64_t position, void* out, std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        if (!Contains(position, static_cast<std::int64_t>(count))) {
+            FileErrors::Raise(FileErrors::StreamRead);
+        }
+        const auto wanted = static_cast<std::int64_t>(count);
+        if (position < windowStart_ ||
+            position - windowStart_ + wanted > static_cast<std::int64_t>(window_.size())) {
+            if (count >= kCopyChunk) {
+                ReadExact(position, out, count);
+                return;
+            }
+            const std::int64_t length =
+                std::min<std::int64_t>(static_cast<std::int64_t>(kCopyChunk), size_ - position);
+            window_.resize(static_cast<std::size_t>(length));
+            windowStart_ = position;
+            ReadExact(position, window_.data(), window_.size());
+        }
+        std::memcpy(out, window_.data() + (position - windowStart_), count);
+    }
+    void DropWindow() { window_ = {}; }
+
+    std::int32_t ReadInteger(std::int64_t position) const {
+        std::uint8_t bytes[4];
+        ReadExact(position, bytes, sizeof bytes);
+        return FCom.BytesToInt(bytes);
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& path, int error) {
+        ::close(std::exchange(fd_, -1));
+        FileErrors::Raise(FileErrors::CannotOpen(path, error));
+    }
+
+    int fd_;
+    std::int64_t size_ = 0;
+    std::vector<std::uint8_t> window_;
+    std::int64_t windowStart_ = 0;
+};
+
+namespace {
+
+std::int32_t ClampToInt32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+TBSA::TBSA(const std::string& archivePath, TProgressIndicator* progress) {
+    try {
+        F = std::make_unique<FileHandle>(archivePath);
+        BSAConst.VersionSize = 4;
+        BSAConst.FilesCountSize = 4;
+        BSAConst.LastOffsetSize = 4;
+        FProgress = progress;
+        ReadBSAData();
+        ReadOffsetHeader();
+        ReadFiles();
+    } catch (const std::bad_alloc&) {
+        FileErrors::Raise(FileErrors::OutOfMemory);
+    } catch (const std::length_error&) {
+        FileErrors::Raise(FileErrors::OutOfMemory);
+    }
+}
+
+TBSA::~TBSA() = default;
+
+void TBSA::ReadBSAData() {
+    FilesCount = F->ReadInteger(8);
+}
+
+void TBSA::ReadOffsetHeader() {
+    const std::int64_t n = FilesCount;
+    FOffsetHeader.Header = 0;
+    FOffsetHeader.FileData2 = kHeaderSize;
+    FOffsetHeader.NamesData3 = FOffsetHeader.FileData2 + kRecordSize * n;
+    FOffsetHeader.NamesList4 = FOffsetHeader.NamesData3 + kNameOffsetSize * n;
+    FOffsetHeader.HashTable5 = std::int64_t{F->ReadInteger(4)} + kHeaderSize;
+    FOffsetHeader.Blob6 = FOffsetHeader.HashTable5 + kHashSize * n;
+}
+
+void TBSA::SetProgressMax(std::int64_t value) {
+    if (FProgress != nullptr) {
+        FProgress->SetMax(ClampToInt32(value));
+    }
+}
+
+void TBSA::SetProgressPosition(std::int64_t value) {
+    if (FProgress != nullptr) {
+        FProgress->SetPosition(ClampToInt32(value));
+    }
+}
+
+void TBSA::ReadFiles() {
+    if (FilesCount <= 0) {
+        return;
+    }
+    const std::int64_t n = FilesCount;
+    // The records and the name offsets must lie inside the file before anything is sized by N.
+    if (!F->Contains(FOffsetHeader.FileData2, FOffsetHeader.NamesList4 - FOffsetHeader.FileData2)) {
+        FileErrors::Raise(FileErrors::StreamRead);
+    }
+    std::vector<std::uint8_t> tables(static_cast<std::size_t>((kRecordSize + kNameOffsetSize) * n));
+    F->ReadExact(FOffsetHeader.FileData2, tables.data(), tables.size());
+    const std::uint8_t* records = tables.data();
+    const std::uint8_t* nameOffsets = tables.data() + kRecordSize * n;
+
+    A.resize(static_cast<std::size_t>(n) + 1);
+    bsaIndex_.reserve(static_cast<std::size_t>(n));
+    SetProgressMax(3 * n);
+    std::int64_t counter = 0;
+
+    // Pass 1: sizes and data offsets.
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::uint8_t* record = records + kRecordSize * (i - 1);
+        TFileData& entry = A[static_cast<std::size_t>(i)];
+        entry.DataSize = FCom.BytesToInt({record, 4});
+        entry.PointToData = std::int64_t{FCom.BytesToInt({record + 4, 4})} + FOffsetHeader.Blob6;
+        ++counter;
+        if (i % kProgressStep == 0) {
+            SetProgressPosition(counter);
+        }
+    }
+    SetProgressPosition(counter);
+
+    // Pass 2: name offsets.
+    for (std::int64_t i = 1; i <= n; ++i) {
+        A[static_cast<std::size_t>(i)].PointToName =
+            std::int64_t{FCom.BytesToInt({nameOffsets + kNameOffsetSize * (i - 1), 4})} +
+            FOffsetHeader.NamesList4;
+        ++counter;
+        if (i % kProgressStep == 0) {
+            SetProgressPosition(counter);
+        }
+    }
+    SetProgressPosition(counter);
+    tables = {};
+
+    // Pass 3 and the last name: read, convert and file every name in table order.
+    const CodePage::Id codePage = CodePage::System();
+    std::string bytes;
+    for (std::int64_t i = 1; i <= n; ++i) {
+        TFileData& entry = A[static_cast<std::size_t>(i)];
+        const std::int64_t end =
+            i < n ? A[static_cast<std::size_t>(i) + 1].PointToName : FOffsetHeader.HashTable5;
+        const std::int64_t length = end - entry.PointToName;
+        if (length < 0) {
+            FileErrors::Raise(FileErrors::RangeCheck);
+        }
+        if (length > 0 && !F->Contains(entry.PointToName, length)) {
+            FileErrors::Raise(FileErrors::StreamRead);
+        }
+        bytes.resize(static_cast<std::size_t>(length));
+        F->ReadBuffered(entry.PointToName, bytes.data(), bytes.size());
+        entry.Name = CodePage::Decode(bytes, codePage);
+        bsaIndex_.try_emplace(std::u16string_view(entry.Name), static_cast<std::int32_t>(i));
+        AddFolder(entry.Name, static_cast<std::int32_t>(i));
+        if (i < n) {
+            ++counter;
+            if (i % kProgressStep == 0) {
+                SetProgressPosition(counter);
+            }
+        }
+    }
+    F->DropWindow();
+    if (FProgress != nullptr) {
+        FProgress->SetPosition(FProgress->Max());
+    }
+}
+
+// ---- Folder structure ----
+
+std::u16string TBSA::GetParentFolder(const std::u16string& fullPath) {
+    const std::size_t separator = fullPath.find(u'\\');
+    return separator == std::u16string::npos ? std::u16string() : fullPath.substr(0, separator + 1);
+}
+
+std::int32_t TBSA::GetParentIndex(const std::u16string& parentName) const {
+    const auto found = parentIndex_.find(parentName);
+    return found == parentIndex_.end() ? -1 : found->second;
+}
+
+void TBSA::AddFolder(const std::u16string& fullPath, std::int32_t bsaIndex) {
+    std::u16string parentFolder = GetParentFolder(fullPath);
+    std::int32_t parentIndex = GetParentIndex(parentFolder);
+    const std::size_t split = fullPath.find_last_of(u"\\:");
+    std::u16string fileName = split == std::u16string::npos ? fullPath : fullPath.substr(split + 1);
+    std::u16string folderPath =
+        split == std::u16string::npos ? std::u16string() : fullPath.substr(0, split + 1);
+    if (parentIndex == -1) {
+        parentIndex = static_cast<std::int32_t>(Parents.size());
+        Parents.push_back(std::make_unique<TBSAParentStructure>(parentFolder));
+        parentIndex_.try_emplace(std::move(parentFolder), parentIndex);
+        TBSAParentStructure& parent = *Parents.back();
+        const std::int32_t folderIndex = parent.AddFolder(std::move(folderPath));
+        parent.Folders[static_cast<std::size_t>(folderIndex)]->AddFile(std::move(fileName), bsaIndex);
+        return;
+    }
+    TBSAParentStructure& parent = *Parents[static_cast<std::size_t>(parentIndex)];
+    std::int32_t folderIndex = parent.GetFolderIndex(folderPath);
+    if (folderIndex == -1) {
+        folderIndex = parent.AddFolder(std::move(folderPath));
+    }
+    parent.Folders[static_cast<std::size_t>(folderIndex)]->AddFile(std::move(fileName), bsaIndex);
+}
+
+// ---- Extraction ----
+
+std::int32_t TBSA::GetBSAIndex(const std::u16string& internalPathName) const {
+    if (FilesCount <= 0) {
+        return -1;
+    }
+    const auto found = bsaIndex_.find(std::u16string_view(internalPathName));
+    return found == bsaIndex_.end() ? -1 : found->second;
+}
+
+const TFileData& TBSA::CheckedEntry(std::int32_t index) const {
+    const TFileData& entry = A[static_cast<std::size_t>(index)];
+    if (entry.DataSize < 0) {
+        FileErrors::Raise(FileErrors::RangeCheck);
+    }
+    if (entry.DataSize > 0 && !F->Contains(entry.PointToData, entry.DataSize)) {
+        FileErrors::Raise(FileErrors::StreamRead);
+    }
+    return entry;
+}
+
+bool TBSA::ExtractFile(const std::u16string& internalPathName, const std::string& explorerPathName) {
+    const std::int32_t index = GetBSAIndex(internalPathName);
+    return index != -1 && ExtractFile(index, explorerPathName);
+}
+
+bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) {
+    if (index < 1 || index > FilesCount) {
+        return false;
+    }
+    const TFileData& entry = CheckedEntry(index);
+    const std::string path = explorerPathName.substr(0, explorerPathName.find('\0'));
+    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (out.Get() < 0) {
+        FileErrors::Raise(FileErrors::CannotCreate(path, errno));
+    }
+    auto remaining = static_cast<std::size_t>(entry.DataSize);
+    auto source = static_cast<off_t>(entry.PointToData);
+    // A copy that fails half-way leaves no partial file behind.
+    const auto fail = [&](const char* message) {
+        ::unlink(path.c_str());
+        FileErrors::Raise(message);
+    };
+    // copy_file_range first (in-kernel, reflinks where the file system can), then sendfile, then a bounded
+    // read/write loop.
+    bool kernelCopy = true;
+    while (remaining > 0 && kernelCopy) {
+        const ssize_t copied = ::copy_file_range(F->Fd(), &source, out.Get(), nullptr, remaining, 0);
+        if (copied > 0) {
+            remaining -= static_cast<std::size_t>(copied);
+        } else if (copied == 0) {
+            fail(FileErrors::StreamRead); // the archive shrank under us
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == ENOSPC || errno == EIO || errno == EFBIG || errno == EDQUOT) {
+            fail(FileErrors::StreamWrite);
+        } else {
+            kernelCopy = false;
+        }
+    }
+    bool useSendfile = true;
+    while (remaining > 0 && useSendfile) {
+        const ssize_t copied = ::sendfile(out.Get(), F->Fd(), &source, remaining);
+        if (copied > 0) {
+            remaining -= static_cast<std::size_t>(copied);
+        } else if (copied == 0) {
+            fail(FileErrors::StreamRead);
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == ENOSPC || errno == EIO || errno == EFBIG || errno == EDQUOT) {
+            fail(FileErrors::StreamWrite);
+        } else {
+            useSendfile = false;
+        }
+    }
+    if (remaining > 0) {
+        std::vector<std::uint8_t> chunk(std::min(remaining, kCopyChunk));
+        while (remaining > 0) {
+            const std::size_t count = std::min(remaining, chunk.size());
+            try {
+                F->ReadExact(source, chunk.data(), count);
+            } catch (const EFileError&) {
+                fail(FileErrors::StreamRead);
+            }
+            if (!WriteAll(out.Get(), chunk.data(), count)) {
+                fail(FileErrors::StreamWrite);
+            }
+            source += static_cast<off_t>(count);
+            remaining -= count;
+        }
+    }
+    return true;
+}
+
+std::string TBSA::SafeRelativePath(std::u16string_view internalPath) {
+    internalPath = internalPath.substr(0, internalPath.find(u'\0'));
+    std::string result;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= internalPath.size()) {
+        std::size_t end = internalPath.find_first_of(u"\\/", start);
+        if (end == std::u16string_view::npos) {
+            end = internalPath.size();
+        }
+        std::u16string_view step = internalPath.substr(start, end - start);
+        start = end + 1;
+        if (first && !step.empty()) {
+            first = false;
+            const char16_t letter = step[0];
+            const bool isLetter = (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
+            if (step.size() >= 2 && isLetter && step[1] == u':') {
+                step.remove_prefix(2);
+            }
+        }
+        if (step.empty() || step == u"." || step == u"..") {
+            continue;
+        }
+        if (!result.empty()) {
+            result.push_back('/');
+        }
+        result += CodePage::ToUtf8(step);
+    }
+    return result;
+}
+
+void TBSA::ExtractAll(const std::string& explorerPath) {
+    for (const auto& parent : Parents) {
+        for (const auto& folder : parent->Folders) {
+            std::error_code ignored;
+            std::filesystem::create_directories(explorerPath + SafeRelativePath(folder->Path()), ignored);
+        }
+    }
+    SetProgressMax(std::max<std::int32_t>(FilesCount, 0));
+    SetProgressPosition(0);
+    for (std::int32_t i = 1; i <= FilesCount; ++i) {
+        const std::string relative = SafeRelativePath(A[static_cast<std::size_t>(i)].Name);
+        if (!relative.empty()) {
+            ExtractFile(i, explorerPath + relative);
+        }
+        SetProgressPosition(i);
+    }
+}
+
+bool TBSA::ExtractFileToStream(TMemoryStream& stream, const std::u16string& internalPathName) {
+    const std::int32_t index = GetBSAIndex(internalPathName);
+    return index != -1 && ExtractFileToStream(stream, index);
+}
+
+bool TBSA::ExtractFileToStream(TMemoryStream& stream, std::int32_t bsaIndex) {
+    if (bsaIndex < 1 || bsaIndex > FilesCount) {
+        return false;
+    }
+    stream.Clear();
+    const TFileData& entry = CheckedEntry(bsaIndex);
+    const auto size = static_cast<std::size_t>(entry.DataSize);
+    stream.SetSize(size);
+    try {
+        F->ReadExact(entry.PointToData, stream.MutableData(), size);
+    } catch (...) {
+        stream.Clear();
+        throw;
+    }
+    stream.SetPosition(size);
+    return true;
+}
+
+bool TBSA::SetPreviewBuffer(const std::u16string& fileName) {
+    const std::int32_t index = GetBSAIndex(fileName);
+    return index != -1 && ExtractFileToStream(PreviewBuffer, index);
+}
