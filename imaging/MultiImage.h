@@ -14,10 +14,31 @@
 enum class TImageFormat {
     Unknown,
     // uncompressed
-    A8R8G8B8, X8R8G8B8, A8B8G8R8, X8B8G8R8, R8G8B8, R5G6B5, A1R5G5B5, X1R5G5B5, A4R4G4B4, X4R4G4B4,
-    A8, Gray8, A8Gray8, Gray16, A16B16G16R16F, A32B32G32R32F, Index8,
+    A8R8G8B8,
+    X8R8G8B8,
+    A8B8G8R8,
+    X8B8G8R8,
+    R8G8B8,
+    R5G6B5,
+    A1R5G5B5,
+    X1R5G5B5,
+    A4R4G4B4,
+    X4R4G4B4,
+    A8,
+    Gray8,
+    A8Gray8,
+    Gray16,
+    A16B16G16R16F,
+    A32B32G32R32F,
+    Index8,
     // block-compressed
-    DXT1, DXT3, DXT5, ATI1N, ATI2N, BC6H, BC7,
+    DXT1,
+    DXT3,
+    DXT5,
+    ATI1N,
+    ATI2N,
+    BC6H,
+    BC7,
 };
 
 // "A8R8G8B8", "DXT1", "Gray8", "ATI2N", ... ("Unknown" for Unknown).

@@ -1,0 +1,140 @@
+#include "imaging/Lanczos.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace Lanczos {
+namespace {
+
+constexpr double Lobes = 3.0;
+
+double Sinc(double x) {
+    if (x == 0.0) {
+        return 1.0;
+    }
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double Kernel(double x) {
+    return std::abs(x) < Lobes ? Sinc(x) * Sinc(x / Lobes) : 0.0;
+}
+
+// For each target position, the first source index and the normalised weights of the taps.
+struct TContributions {
+    std::vector<int> First;
+    std::vector<int> Count;
+    std::vector<float> Weights; // Count[i] weights for target i, packed, stride MaxTaps
+    int MaxTaps = 0;
+};
+
+TContributions Contributions(int sourceSize, int targetSize) {
+    const double scale = static_cast<double>(sourceSize) / targetSize;
+    const double filterScale = std::max(scale, 1.0);
+    const double support = Lobes * filterScale;
+    TContributions c;
+    c.MaxTaps = static_cast<int>(std::ceil(support)) * 2 + 1;
+    c.First.resize(static_cast<std::size_t>(targetSize));
+    c.Count.resize(static_cast<std::size_t>(targetSize));
+    c.Weights.assign(static_cast<std::size_t>(targetSize) * static_cast<std::size_t>(c.MaxTaps), 0.0f);
+    for (int i = 0; i < targetSize; ++i) {
+        const double center = (i + 0.5) * scale;
+        const int first = std::max(static_cast<int>(center - support + 0.5), 0);
+        const int last = std::min(static_cast<int>(center + support + 0.5), sourceSize);
+        const int count = std::min(last - first, c.MaxTaps);
+        double total = 0;
+        std::vector<double> weights(static_cast<std::size_t>(std::max(count, 0)));
+        for (int k = 0; k < count; ++k) {
+            weights[static_cast<std::size_t>(k)] = Kernel((first + k - center + 0.5) / filterScale);
+            total += weights[static_cast<std::size_t>(k)];
+        }
+        float* target = c.Weights.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(c.MaxTaps);
+        for (int k = 0; k < count; ++k) {
+            target[k] = static_cast<float>(total != 0.0 ? weights[static_cast<std::size_t>(k)] / total : 0.0);
+        }
+        c.First[static_cast<std::size_t>(i)] = first;
+        c.Count[static_cast<std::size_t>(i)] = std::max(count, 0);
+    }
+    return c;
+}
+
+std::uint8_t ClampToByte(float value) {
+    if (value <= 0.0f) {
+        return 0;
+    }
+    if (value >= 255.0f) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(value + 0.5f);
+}
+
+// Premultiplied pixels, 4 bytes per pixel in B, G, R, A order.
+using TPlane = std::vector<std::uint8_t>;
+
+} // namespace
+
+QImage Resize(const QImage& source, int width, int height) {
+    if (source.isNull() || width <= 0 || height <= 0) {
+        return {};
+    }
+    const QImage premultiplied = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int sourceWidth = premultiplied.width();
+    const int sourceHeight = premultiplied.height();
+
+    const TContributions across = Contributions(sourceWidth, width);
+    TPlane rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(sourceHeight) * 4);
+    for (int y = 0; y < sourceHeight; ++y) {
+        const std::uint8_t* line = premultiplied.constScanLine(y);
+        std::uint8_t* target =
+            rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            const float* weights = across.Weights.data() +
+                                   static_cast<std::size_t>(x) * static_cast<std::size_t>(across.MaxTaps);
+            const std::uint8_t* tap =
+                line + static_cast<std::size_t>(across.First[static_cast<std::size_t>(x)]) * 4;
+            float sum[4] = {0, 0, 0, 0};
+            for (int k = 0; k < across.Count[static_cast<std::size_t>(x)]; ++k, tap += 4) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    sum[ch] += weights[k] * tap[ch];
+                }
+            }
+            for (int ch = 0; ch < 4; ++ch) {
+                target[4 * x + ch] = ClampToByte(sum[ch]);
+            }
+        }
+    }
+
+    const TContributions down = Contributions(sourceHeight, height);
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (result.isNull()) {
+        return {};
+    }
+    const std::size_t rowStride = static_cast<std::size_t>(width) * 4;
+    std::vector<float> sums(rowStride);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        const float* weights =
+            down.Weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(down.MaxTaps);
+        const int first = down.First[static_cast<std::size_t>(y)];
+        for (int k = 0; k < down.Count[static_cast<std::size_t>(y)]; ++k) {
+            const std::uint8_t* row = rows.data() + static_cast<std::size_t>(first + k) * rowStride;
+            const float weight = weights[k];
+            for (std::size_t i = 0; i < rowStride; ++i) {
+                sums[i] += weight * row[i];
+            }
+        }
+        std::uint8_t* target = result.scanLine(y);
+        for (std::size_t i = 0; i < rowStride; i += 4) {
+            const std::uint8_t alpha = ClampToByte(sums[i + 3]);
+            target[i + 3] = alpha;
+            for (std::size_t ch = 0; ch < 3; ++ch) {
+                target[i + ch] = std::min(ClampToByte(sums[i + ch]), alpha); // keep premultiplied data legal
+            }
+        }
+    }
+    return result.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace Lanczos

@@ -1,0 +1,207 @@
+// TGA reader.
+//
+// Layout (little-endian), an 18-byte header:
+//   0  ID length      1  colour map type (0 none, 1 present)      2  image type
+//   3  first colour map entry (2)   5  colour map length (2)   7  colour map entry bits (15, 16, 24, 32)
+//   8  x origin (2)   10  y origin (2)   12  width (2)   14  height (2)   16  pixel bits   17  descriptor
+// then the image ID (ID length bytes), the colour map (length entries of entry bits rounded up to bytes)
+// and the pixels. Image types: 1 colour-mapped, 2 true-colour, 3 grey; 9, 10, 11 the same run-length
+// encoded, where each packet starts with a byte whose top bit marks a run (one pixel repeated) or a raw
+// packet and whose low 7 bits hold the pixel count minus one; packets may cross rows. Descriptor bits 0-3
+// count the alpha bits, bit 4 stores rows right-to-left, bit 5 top-down (otherwise bottom-up). Pixels are
+// B, G, R(, A) bytes, or 16-bit A1R5G5B5 words. A version 2 file ends in a footer we do not need.
+#include "imaging/TgaReader.h"
+
+#include "imaging/ByteReader.h"
+#include "imaging/ImageError.h"
+#include "imaging/ImageFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace TgaReader {
+namespace {
+
+constexpr std::size_t HeaderSize = 18;
+
+struct THeader {
+    std::uint8_t IdLength, ColourMapType, ImageType;
+    std::uint16_t MapFirst, MapLength;
+    std::uint8_t MapBits;
+    std::uint16_t Width, Height;
+    std::uint8_t PixelBits, Descriptor;
+};
+
+THeader ParseHeader(std::span<const std::uint8_t> bytes) {
+    return THeader{Bytes::U8(bytes, 0),   Bytes::U8(bytes, 1), Bytes::U8(bytes, 2),    Bytes::LE16(bytes, 3),
+                   Bytes::LE16(bytes, 5), Bytes::U8(bytes, 7), Bytes::LE16(bytes, 12), Bytes::LE16(bytes, 14),
+                   Bytes::U8(bytes, 16),  Bytes::U8(bytes, 17)};
+}
+
+bool HeaderIsConsistent(const THeader& h) {
+    if (h.ColourMapType > 1 || h.Width == 0 || h.Height == 0 || (h.Descriptor & 0xC0) != 0) {
+        return false;
+    }
+    if (h.ColourMapType == 1 && h.MapBits != 15 && h.MapBits != 16 && h.MapBits != 24 && h.MapBits != 32) {
+        return false;
+    }
+    switch (h.ImageType) {
+    case 1:
+    case 9:
+        return h.ColourMapType == 1 && h.PixelBits == 8 && h.MapLength > 0;
+    case 2:
+    case 10:
+        return h.PixelBits == 15 || h.PixelBits == 16 || h.PixelBits == 24 || h.PixelBits == 32;
+    case 3:
+    case 11:
+        return h.PixelBits == 8 || h.PixelBits == 16;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t MapEntryToArgb(std::span<const std::uint8_t> entry, std::uint8_t bits, bool useAlpha) {
+    switch (bits) {
+    case 15:
+    case 16: {
+        const std::uint32_t v = static_cast<std::uint32_t>(entry[0] | (entry[1] << 8));
+        const auto expand = [](std::uint32_t c) { return (c << 3) | (c >> 2); };
+        const std::uint32_t alpha = useAlpha && bits == 16 && (v & 0x8000) == 0 ? 0u : 255u;
+        return (alpha << 24) | (expand((v >> 10) & 31) << 16) | (expand((v >> 5) & 31) << 8) | expand(v & 31);
+    }
+    case 24:
+        return 0xFF000000u | (static_cast<std::uint32_t>(entry[2]) << 16) |
+               (static_cast<std::uint32_t>(entry[1]) << 8) | entry[0];
+    default:
+        return (static_cast<std::uint32_t>(useAlpha ? entry[3] : 255) << 24) |
+               (static_cast<std::uint32_t>(entry[2]) << 16) | (static_cast<std::uint32_t>(entry[1]) << 8) |
+               entry[0];
+    }
+}
+
+} // namespace
+
+bool LooksLikeTga(std::span<const std::uint8_t> bytes) {
+    return Bytes::Has(bytes, 0, HeaderSize) && HeaderIsConsistent(ParseHeader(bytes));
+}
+
+TImageData Read(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        ImageErrors::Raise(ImageErrors::EmptyData);
+    }
+    if (!Bytes::Has(bytes, 0, HeaderSize)) {
+        ImageErrors::Raise(ImageErrors::TgaTruncated);
+    }
+    const THeader h = ParseHeader(bytes);
+    if (!HeaderIsConsistent(h)) {
+        ImageErrors::Raise(ImageErrors::TgaHeader);
+    }
+    std::size_t offset = HeaderSize;
+    if (!Bytes::Has(bytes, offset, h.IdLength)) {
+        ImageErrors::Raise(ImageErrors::TgaTruncated);
+    }
+    offset += h.IdLength;
+
+    TImageData image;
+    image.Width = h.Width;
+    image.Height = h.Height;
+    const std::uint8_t alphaBits = h.Descriptor & 0x0F;
+    if (h.ColourMapType == 1) {
+        const std::size_t entryBytes = (h.MapBits + 7u) / 8u;
+        const std::size_t mapBytes = entryBytes * h.MapLength;
+        if (!Bytes::Has(bytes, offset, mapBytes)) {
+            ImageErrors::Raise(ImageErrors::TgaColourMap);
+        }
+        if (h.ImageType == 1 || h.ImageType == 9) {
+            // Pixel values index the map from its first entry on; values it does not cover stay black.
+            image.Palette.assign(256, 0xFF000000u);
+            for (std::size_t i = 0; i < h.MapLength && h.MapFirst + i < 256; ++i) {
+                image.Palette[h.MapFirst + i] = MapEntryToArgb(
+                    bytes.subspan(offset + i * entryBytes, entryBytes), h.MapBits, alphaBits > 0);
+            }
+        }
+        offset += mapBytes;
+    }
+
+    switch (h.ImageType) {
+    case 1:
+    case 9:
+        image.Format = TImageFormat::Index8;
+        break;
+    case 3:
+    case 11:
+        image.Format = h.PixelBits == 8 ? TImageFormat::Gray8 : TImageFormat::A8Gray8;
+        break;
+    default:
+        if (h.PixelBits == 24) {
+            image.Format = TImageFormat::R8G8B8;
+        } else if (h.PixelBits == 32) {
+            image.Format = alphaBits > 0 ? TImageFormat::A8R8G8B8 : TImageFormat::X8R8G8B8;
+        } else {
+            image.Format =
+                h.PixelBits == 16 && alphaBits > 0 ? TImageFormat::A1R5G5B5 : TImageFormat::X1R5G5B5;
+        }
+        break;
+    }
+
+    const std::size_t pixelBytes = (h.PixelBits + 7u) / 8u;
+    const std::size_t pixelCount = static_cast<std::size_t>(h.Width) * h.Height;
+    const std::size_t left = bytes.size() - offset;
+    const bool rle = h.ImageType >= 9;
+    // Checked before allocating: raw data needs every byte, and a run packet (1 + pixelBytes bytes) holds
+    // at most 128 pixels.
+    if (rle ? pixelCount / 128 > left / (1 + pixelBytes) : pixelCount > left / pixelBytes) {
+        ImageErrors::Raise(ImageErrors::TgaTruncated);
+    }
+    std::vector<std::uint8_t> stored(pixelCount * pixelBytes);
+    if (!rle) {
+        std::memcpy(stored.data(), bytes.data() + offset, stored.size());
+    } else {
+        std::size_t done = 0;
+        while (done < pixelCount) {
+            if (offset >= bytes.size()) {
+                ImageErrors::Raise(ImageErrors::TgaTruncated);
+            }
+            const std::uint8_t packet = bytes[offset++];
+            const std::size_t count = std::min<std::size_t>((packet & 0x7Fu) + 1u, pixelCount - done);
+            if ((packet & 0x80) != 0) {
+                if (!Bytes::Has(bytes, offset, pixelBytes)) {
+                    ImageErrors::Raise(ImageErrors::TgaTruncated);
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::memcpy(stored.data() + (done + i) * pixelBytes, bytes.data() + offset, pixelBytes);
+                }
+                offset += pixelBytes;
+            } else {
+                const std::size_t packetBytes = ((packet & 0x7Fu) + 1u) * pixelBytes;
+                if (!Bytes::Has(bytes, offset, packetBytes)) {
+                    ImageErrors::Raise(ImageErrors::TgaTruncated);
+                }
+                std::memcpy(stored.data() + done * pixelBytes, bytes.data() + offset, count * pixelBytes);
+                offset += packetBytes;
+            }
+            done += count;
+        }
+    }
+
+    // 15-bit pixels keep their top bit as stored; X1R5G5B5 ignores it.
+    const bool bottomUp = (h.Descriptor & 0x20) == 0;
+    const bool rightToLeft = (h.Descriptor & 0x10) != 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(h.Width) * pixelBytes;
+    image.Bits.resize(stored.size());
+    for (std::size_t y = 0; y < h.Height; ++y) {
+        const std::size_t sourceRow = bottomUp ? h.Height - 1 - y : y;
+        const std::uint8_t* source = stored.data() + sourceRow * rowBytes;
+        std::uint8_t* target = image.Bits.data() + y * rowBytes;
+        if (!rightToLeft) {
+            std::memcpy(target, source, rowBytes);
+        } else {
+            for (std::size_t x = 0; x < h.Width; ++x) {
+                std::memcpy(target + x * pixelBytes, source + (h.Width - 1 - x) * pixelBytes, pixelBytes);
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace TgaReader
