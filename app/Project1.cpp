@@ -1,0 +1,24 @@
+#include "ui/Application.h"
+#include "ui/LogFormUnit.h"
+#include "ui/Skin.h"
+#include "ui/Unit1.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("Tolvane"));
+    Skin::Apply(app);
+
+    // The main window's title is what the task bar shows; the log window is a tool window without an entry.
+    auto form = std::make_unique<TForm1>(Application::arguments().mid(1));
+    auto logForm = std::make_unique<TLogForm>();
+    LogForm = logForm.get();
+    form->show();
+    const int result = Application::exec();
+
+    form.reset(); // saves the settings and closes the archive
+    LogForm = nullptr;
+    logForm.reset();
+    return result;
+}

@@ -1,0 +1,313 @@
+#include "ui/IniFile.h"
+
+#include "archive/CodePage.h"
+#include "archive/FileError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+
+// Closes the descriptor it holds.
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    int Get() const { return fd_; }
+    // Closes now and answers the result of close().
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd);
+    }
+
+private:
+    int fd_;
+};
+
+std::string LocalPath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray Utf16LeBom("\xFF\xFE", 2);
+const QByteArray Utf16BeBom("\xFE\xFF", 2);
+
+// Line breaks inside a name or value would break the file's structure on the next read.
+QString OneLine(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void TIniFile::Load() {
+    sections_.clear();
+    encoding_ = TEncoding::Ansi;
+    crlf_ = false;
+    const std::string path = LocalPath(fileName_);
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT)
+            return;
+        FileErrors::Raise(FileErrors::CannotOpen(path, errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        FileErrors::Raise(FileErrors::CannotOpen(path, errno));
+    if (S_ISDIR(st.st_mode))
+        FileErrors::Raise(FileErrors::CannotOpen(path, EISDIR));
+    if (st.st_size > MaxFileSize)
+        FileErrors::Raise(FileErrors::CannotOpen(path, EFBIG));
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FileErrors::Raise(FileErrors::CannotOpen(path, errno));
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > MaxFileSize)
+            FileErrors::Raise(FileErrors::CannotOpen(path, EFBIG));
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    SetBytes(bytes);
+}
+
+void TIniFile::SetBytes(const QByteArray& bytes) {
+    QString text;
+    if (bytes.startsWith(Utf8Bom)) {
+        encoding_ = TEncoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(Utf8Bom.size()));
+    } else if (bytes.startsWith(Utf16LeBom)) {
+        encoding_ = TEncoding::Utf16LeBom;
+        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        text = decoder(bytes.mid(Utf16LeBom.size()));
+    } else if (bytes.startsWith(Utf16BeBom)) {
+        encoding_ = TEncoding::Utf16BeBom;
+        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        text = decoder(bytes.mid(Utf16BeBom.size()));
+    } else {
+        encoding_ = TEncoding::Ansi;
+        text = QString::fromStdU16String(
+            CodePage::Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    }
+    SetText(text);
+}
+
+QByteArray TIniFile::Bytes() const {
+    const QString text = Text();
+    switch (encoding_) {
+    case TEncoding::Utf8Bom:
+        return Utf8Bom + text.toUtf8();
+    case TEncoding::Utf16LeBom: {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        return Utf16LeBom + QByteArray(encoder(text));
+    }
+    case TEncoding::Utf16BeBom: {
+        QStringEncoder encoder(QStringConverter::Utf16BE);
+        return Utf16BeBom + QByteArray(encoder(text));
+    }
+    case TEncoding::Ansi:
+        break;
+    }
+    const std::string bytes = CodePage::Encode(text.toStdU16String());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void TIniFile::SetText(const QString& text) {
+    sections_.clear();
+    crlf_ = text.contains(QStringLiteral("\r\n"));
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    TSection* current = nullptr;
+    for (const QString& raw : normalized.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            sections_.push_back(TSection{line.mid(1, line.size() - 2).trimmed(), {}});
+            current = &sections_.back();
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0)
+            current->Lines.push_back(TLine{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), true});
+        else
+            current->Lines.push_back(TLine{line, {}, false});
+    }
+}
+
+QString TIniFile::Text() const {
+    const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString text;
+    for (const TSection& section : sections_) {
+        text += QLatin1Char('[') + OneLine(section.Name) + QLatin1Char(']') + eol;
+        for (const TLine& line : section.Lines) {
+            if (line.IsEntry)
+                text += OneLine(line.Key) + QLatin1Char('=') + OneLine(line.Value) + eol;
+            else
+                text += OneLine(line.Key) + eol;
+        }
+        text += eol;
+    }
+    return text;
+}
+
+void TIniFile::UpdateFile() const {
+    QString target = fileName_;
+    // Keep a symbolic link in place and replace the file it points to.
+    const QFileInfo info(fileName_);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const std::string path = LocalPath(fileName_);
+    const std::string targetPath = LocalPath(target);
+    const std::string tempPath = targetPath + ".tmp";
+    if (::access(targetPath.c_str(), F_OK) == 0 && ::access(targetPath.c_str(), W_OK) != 0)
+        FileErrors::Raise(FileErrors::CannotCreate(path, errno));
+
+    const QByteArray bytes = Bytes();
+    TFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.Get() < 0)
+        FileErrors::Raise(FileErrors::CannotCreate(path, errno));
+    auto fail = [&](int error) {
+        ::unlink(tempPath.c_str());
+        FileErrors::Raise(FileErrors::CannotCreate(path, error));
+    };
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd.Get(), bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        done += static_cast<qsizetype>(n);
+    }
+    if (::fsync(fd.Get()) != 0)
+        fail(errno);
+    if (fd.Close() != 0)
+        fail(errno);
+    if (::rename(tempPath.c_str(), targetPath.c_str()) != 0)
+        fail(errno);
+}
+
+const TIniFile::TSection* TIniFile::FindSection(const QString& name) const {
+    for (const TSection& section : sections_) {
+        if (section.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &section;
+    }
+    return nullptr;
+}
+
+TIniFile::TSection& TIniFile::SectionForWrite(const QString& name) {
+    for (TSection& section : sections_) {
+        if (section.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return section;
+    }
+    sections_.push_back(TSection{name, {}});
+    return sections_.back();
+}
+
+const TIniFile::TLine* TIniFile::FindEntry(const TSection& section, const QString& key) {
+    for (const TLine& line : section.Lines) {
+        if (line.IsEntry && line.Key.compare(key, Qt::CaseInsensitive) == 0)
+            return &line;
+    }
+    return nullptr;
+}
+
+bool TIniFile::SectionExists(const QString& section) const {
+    const TSection* found = FindSection(section);
+    return found && !found->Lines.empty();
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& key) const {
+    const TSection* found = FindSection(section);
+    return found && FindEntry(*found, key);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const TSection* found = FindSection(section);
+    const TLine* line = found ? FindEntry(*found, key) : nullptr;
+    return line ? line->Value : defaultValue;
+}
+
+bool TIniFile::ParseInteger(const QString& text, int& value) {
+    bool ok = false;
+    if (text.size() > 2 && text[0] == QLatin1Char('0') &&
+        (text[1] == QLatin1Char('x') || text[1] == QLatin1Char('X'))) {
+        const QStringView digits = QStringView(text).mid(2);
+        if (digits.size() > 8 || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+            return false;
+        const uint hex = digits.toUInt(&ok, 16);
+        if (ok)
+            value = static_cast<int>(hex); // 32-bit hexadecimal wraps as a bit pattern
+        return ok;
+    }
+    for (const QChar c : text) {
+        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-'))
+            return false;
+    }
+    const int decimal = text.toInt(&ok, 10);
+    if (ok)
+        value = decimal;
+    return ok;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    int value = defaultValue;
+    return ParseInteger(ReadString(section, key, QString()), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    TSection& target = SectionForWrite(section);
+    for (TLine& line : target.Lines) {
+        if (line.IsEntry && line.Key.compare(key, Qt::CaseInsensitive) == 0) {
+            line.Value = value;
+            return;
+        }
+    }
+    target.Lines.push_back(TLine{key, value, true});
+}
+
+void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList TIniFile::Sections() const {
+    QStringList names;
+    for (const TSection& section : sections_)
+        names.append(section.Name);
+    return names;
+}

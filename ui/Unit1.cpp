@@ -1,0 +1,555 @@
+#include "ui/Unit1.h"
+
+#include "archive/BSAUnit.h"
+#include "archive/VarUnit.h"
+#include "ui/AppPath.h"
+#include "ui/Application.h"
+#include "ui/ElideLabel.h"
+#include "ui/PageSplitter.h"
+#include "ui/PreviewImage.h"
+
+#include <QCheckBox>
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+#include <algorithm>
+
+std::unique_ptr<TBSA> BSA;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString FormSection = QStringLiteral("Form1");
+const QString ConfigCaption = QStringLiteral("Config");
+const char* const TagProperty = "Tag";
+const char* const CaptionProperty = "Caption";
+
+// Design size of the window's client area and of the top panel inside its 3-pixel side margins.
+constexpr int DesignWidth = 1183;
+constexpr int DesignHeight = 643;
+constexpr int PanelMargin = 3;
+constexpr int PanelHeight = 41;
+constexpr int DesignPanelWidth = DesignWidth - 2 * PanelMargin;
+constexpr int StatusBarHeight = 19;
+// Narrower than this, the right-anchored controls of the top panel would run into the left ones.
+constexpr int MinimumWidth = 820;
+
+constexpr int NewFolderListWidth = 180;
+constexpr int NewFileListWidth = 729;
+
+QString TabText(const QString& caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonics in captions
+}
+
+// The file name of path without its extension: the part from the last dot on is dropped.
+QString BaseNameWithoutExtension(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+// The extension of path's file name from its last dot on, dot included; empty when it has none.
+QString Extension(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot) : QString();
+}
+
+QLabel* NewLabel(const QString& text, QWidget* parent, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+int Tag(const QObject* control) {
+    if (!control)
+        return -1;
+    bool ok = false;
+    const int value = control->property(TagProperty).toInt(&ok);
+    return ok ? value : -1;
+}
+
+void SetTag(QObject* control, int value) {
+    control->setProperty(TagProperty, value);
+}
+
+QString ShownName(const QString& storedName) {
+    const qsizetype zero = storedName.indexOf(QChar(u'\0'));
+    return zero >= 0 ? storedName.left(zero) : storedName;
+}
+
+QStringList SortedNames(const std::vector<std::u16string>& names) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QString> sorted;
+    sorted.reserve(names.size());
+    for (const std::u16string& name : names)
+        sorted.push_back(QString::fromStdU16String(name));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(sorted.size()));
+    for (const QString& name : sorted) {
+        if (result.isEmpty() || collator.compare(result.constLast(), name) != 0)
+            result.append(name);
+    }
+    return result;
+}
+
+// ---- TPage ----
+
+TPage::TPage(const QString& name, QTabWidget* parent) : Name(name), Caption(ShownName(name)) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("Page"));
+    page->setAccessibleName(QStringLiteral("Page"));
+    page->setProperty(CaptionProperty, Caption);
+    Page = page;
+
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Panes = new TPageSplitter(page);
+    layout->addWidget(Panes);
+
+    FolderList = new QListWidget;
+    FolderList->setObjectName(QStringLiteral("FolderList"));
+    FolderList->setAccessibleName(QStringLiteral("FolderList"));
+    FolderList->setUniformItemSizes(true);
+    FolderList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Panes->AddPane(FolderList, NewFolderListWidth);
+
+    FileList = new QListWidget;
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setAccessibleName(QStringLiteral("FileList"));
+    FileList->setViewMode(QListView::ListMode);
+    FileList->setFlow(QListView::TopToBottom); // small icons in columns
+    FileList->setWrapping(true);
+    FileList->setResizeMode(QListView::Adjust);
+    FileList->setUniformItemSizes(true);
+    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList->setIconSize(QSize(16, 16));
+    Panes->AddPane(FileList, NewFileListWidth);
+
+    Image = new TPreviewImage;
+    Image->setObjectName(QStringLiteral("Image"));
+    Image->setAccessibleName(QStringLiteral("Image"));
+    Panes->AddPane(Image, 0);
+
+    Splitter1 = Panes->handle(FilePane);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setAccessibleName(QStringLiteral("Splitter1"));
+    Splitter2 = Panes->handle(ImagePane);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setAccessibleName(QStringLiteral("Splitter2"));
+
+    parent->addTab(page, TabText(Caption));
+}
+
+TPage::~TPage() {
+    delete Page.data();
+}
+
+int TPage::FolderListWidth() const {
+    return Panes->PaneWidth(FolderPane);
+}
+void TPage::SetFolderListWidth(int width) {
+    Panes->SetPaneWidth(FolderPane, width);
+}
+int TPage::FileListWidth() const {
+    return Panes->PaneWidth(FilePane);
+}
+void TPage::SetFileListWidth(int width) {
+    Panes->SetPaneWidth(FilePane, width);
+}
+bool TPage::FileListFillsRest() const {
+    return Panes->FillsRest(FilePane);
+}
+bool TPage::ImageVisible() const {
+    return Panes->PaneShown(ImagePane);
+}
+
+void TPage::SetImageVisible(bool visible) {
+    // A file list that filled the page keeps the width it had as its own when the preview comes back.
+    if (visible && FileListFillsRest())
+        Panes->SetPaneWidth(FilePane, Panes->PaneWidth(FilePane));
+    Panes->SetPaneShown(ImagePane, visible);
+}
+
+// ---- TForm1 ----
+
+class TForm1::TTabChangeGuard {
+public:
+    explicit TTabChangeGuard(TForm1& form) : form_(form) { ++form_.programTabChange_; }
+    ~TTabChangeGuard() { --form_.programTabChange_; }
+    TTabChangeGuard(const TTabChangeGuard&) = delete;
+    TTabChangeGuard& operator=(const TTabChangeGuard&) = delete;
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(const QStringList& arguments, const QString& programDir, QWidget* parent)
+    : QWidget(parent), arguments_(arguments), programDir_(programDir) {
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    CreateControls();
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        Application::ShowException(error);
+    }
+}
+
+TForm1::~TForm1() {
+    if (!destroyed_)
+        FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+    setMinimumSize(MinimumWidth, 240);
+    resize(DesignWidth, DesignHeight);
+    move(0, 0);
+
+    sPanel1 = new QFrame(this);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    sPanel1->setAccessibleName(QStringLiteral("sPanel1"));
+    sPanel1->setFrameShape(QFrame::StyledPanel);
+
+    CountLbl = NewLabel(QStringLiteral("Всего файлов: "), sPanel1, "CountLbl");
+    ExtractBtn = new QPushButton(QStringLiteral("Извлечь всё в"), sPanel1);
+    ExtractBtn->setObjectName(QStringLiteral("ExtractBtn"));
+    ExtractPathLbl = new TElideLabel(sPanel1);
+    ExtractPathLbl->setObjectName(QStringLiteral("ExtractPathLbl"));
+    ShowPreviewCheck = new QCheckBox(QStringLiteral("ShowPreview"), sPanel1);
+    ShowPreviewCheck->setObjectName(QStringLiteral("ShowPreviewCheck"));
+    BtnPrev = new QPushButton(QStringLiteral("<"), sPanel1);
+    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
+    BtnNext = new QPushButton(QStringLiteral(">"), sPanel1);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    LabActImage = NewLabel(QStringLiteral("SubImage: "), sPanel1, "LabActImage");
+    LabDim = NewLabel(QStringLiteral("Dimension: "), sPanel1, "LabDim");
+    LabDataFormat = NewLabel(QStringLiteral("DataFormat: "), sPanel1, "LabDataFormat");
+    for (QPushButton* button : {ExtractBtn, BtnPrev, BtnNext})
+        button->setFocusPolicy(Qt::TabFocus);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setAccessibleName(QStringLiteral("PageControl"));
+    PageControl->setUsesScrollButtons(true);
+    PageControl->setElideMode(Qt::ElideNone);
+
+    ConfigPage = new QWidget;
+    ConfigPage->setObjectName(QStringLiteral("ConfigPage"));
+    ConfigPage->setAccessibleName(QStringLiteral("ConfigPage"));
+    ConfigPage->setProperty(CaptionProperty, ConfigCaption);
+    SetTag(ConfigPage, -1);
+    sSpeedButton1 = new QPushButton(QStringLiteral("Ассоциировать BSA файлы"), ConfigPage);
+    sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
+    sSpeedButton1->setGeometry(3, 11, 166, 22);
+    PaintIconsCheck = new QCheckBox(QStringLiteral("Рисовать папку icons "), ConfigPage);
+    PaintIconsCheck->setObjectName(QStringLiteral("PaintIconsCheck"));
+    PaintIconsCheck->setGeometry(3, 39, 147, 21);
+    sGroupBox1 = new QGroupBox(QStringLiteral("Размер иконок"), ConfigPage);
+    sGroupBox1->setObjectName(QStringLiteral("sGroupBox1"));
+    sGroupBox1->setGeometry(3, 66, 166, 79);
+    IconSize32Check = new QRadioButton(QStringLiteral("32"), sGroupBox1);
+    IconSize32Check->setObjectName(QStringLiteral("IconSize32Check"));
+    IconSize32Check->setGeometry(16, 24, 42, 21);
+    IconSize32Check->setChecked(true);
+    IconSize48Check = new QRadioButton(QStringLiteral("48"), sGroupBox1);
+    IconSize48Check->setObjectName(QStringLiteral("IconSize48Check"));
+    IconSize48Check->setGeometry(16, 51, 42, 21);
+    PageControl->addTab(ConfigPage, ConfigCaption);
+
+    sStatusBar1 = new QWidget(this);
+    sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
+    sStatusBar1->setAccessibleName(QStringLiteral("sStatusBar1"));
+    auto* statusLayout = new QHBoxLayout(sStatusBar1);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    Progress = new QProgressBar(sStatusBar1);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setAccessibleName(QStringLiteral("Progress"));
+    Progress->setTextVisible(false);
+    Progress->setRange(0, 0);
+    Progress->hide();
+    statusLayout->addWidget(Progress);
+    progressAdapter_ = std::make_unique<TProgressBarAdapter>(Progress);
+
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (programTabChange_ == 0)
+            PageControlChange(PageControl);
+    });
+
+    LayoutControls();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutControls();
+}
+
+void TForm1::LayoutControls() {
+    const int w = width();
+    const int h = height();
+    sPanel1->setGeometry(PanelMargin, 0, w - 2 * PanelMargin, PanelHeight);
+    const int pagesTop = PanelHeight + PanelMargin;
+    PageControl->setGeometry(0, pagesTop, w, std::max(h - pagesTop - StatusBarHeight, 0));
+    sStatusBar1->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
+    LayoutTopPanel();
+}
+
+// Left-anchored controls keep their place; right-anchored ones keep their distance from the panel's right
+// edge. ExtractPathLbl gets the room up to ShowPreviewCheck and shortens its text to fit.
+void TForm1::LayoutTopPanel() {
+    const int dx = sPanel1->width() - DesignPanelWidth;
+    CountLbl->adjustSize();
+    CountLbl->move(3, 13);
+    ExtractBtn->setGeometry(128, 9, 89, 22);
+    ShowPreviewCheck->setGeometry(600 + dx, 16, 98, 21);
+    BtnPrev->setGeometry(700 + dx, 15, 23, 22);
+    BtnNext->setGeometry(730 + dx, 15, 23, 22);
+    LabActImage->adjustSize();
+    LabActImage->move(760 + dx, 18);
+    LabDim->adjustSize();
+    LabDim->move(880 + dx, 2);
+    LabDataFormat->adjustSize();
+    LabDataFormat->move(880 + dx, 20);
+    const int pathLeft = 232;
+    const int room = std::max(ShowPreviewCheck->x() - 8 - pathLeft, 0);
+    const QSize natural = ExtractPathLbl->sizeHint();
+    ExtractPathLbl->setGeometry(pathLeft, 13, std::min(natural.width(), room), natural.height());
+}
+
+void TForm1::SetAutoLabel(QLabel* label, const QString& text) {
+    label->setText(text);
+    LayoutTopPanel();
+}
+
+void TForm1::FormCreate() {
+    // 1. (The drag-out stream callback is hooked up together with dragging files out.)
+    // 2.
+    const QString programDir = programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
+    const QString appPath = ResolveAppPath(programDir);
+    AppPath = QFile::encodeName(appPath).toStdString();
+    // 3. An unreadable settings file is reported and the window starts on defaults; it is then not
+    // overwritten at shutdown, so nothing the user had there is lost.
+    AppIni = std::make_unique<TIniFile>(appPath + QStringLiteral("Config.ini"));
+    try {
+        AppIni->Load();
+    } catch (const std::exception& error) {
+        iniLoadFailed_ = true;
+        AppIni = std::make_unique<TIniFile>(appPath + QStringLiteral("Config.ini"));
+        Application::ShowException(error);
+    }
+    // 4., 5. Top and Left place the window frame; Height and Width are the client area's.
+    if (AppIni->ReadBool(FormSection, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        const int top = AppIni->ReadInteger(FormSection, QStringLiteral("Top"), y());
+        const int left = AppIni->ReadInteger(FormSection, QStringLiteral("Left"), x());
+        const int newHeight = AppIni->ReadInteger(FormSection, QStringLiteral("Height"), height());
+        const int newWidth = AppIni->ReadInteger(FormSection, QStringLiteral("Width"), width());
+        move(left, top);
+        resize(newWidth, newHeight);
+    }
+    // 6., 7.
+    PaintIconsCheck->setChecked(AppIni->ReadBool(FormSection, QStringLiteral("PaintIcons"), true));
+    IconSize32Check->setChecked(true);
+    IconSize48Check->setChecked(AppIni->ReadInteger(FormSection, QStringLiteral("IconSize"), 32) == 48);
+    // 8.-11.
+    BSA.reset();
+    SetUnsupported();
+    Pages.clear();
+    // 12. The Config page is the only page from the start.
+    // 13. Drops are accepted; what a drop does comes with opening dropped archives.
+    setAcceptDrops(true);
+    // 14.
+    if (!arguments_.isEmpty()) {
+        const QString& first = arguments_.constFirst();
+        if (Extension(first).toLower().contains(QStringLiteral("bsa")))
+            LoadBSA(first);
+    }
+}
+
+void TForm1::FormDestroy() {
+    destroyed_ = true;
+    try {
+        SaveConfig();
+        if (AppIni && !iniLoadFailed_)
+            AppIni->UpdateFile();
+    } catch (const std::exception& error) {
+        Application::ShowException(error);
+    }
+    AppIni.reset();
+    ClearPages();
+    BSA.reset();
+}
+
+void TForm1::SaveConfig() {
+    if (!AppIni)
+        return;
+    const bool maximized = isMaximized();
+    AppIni->WriteBool(FormSection, QStringLiteral("Maximized"), maximized);
+    if (!maximized) {
+        AppIni->WriteInteger(FormSection, QStringLiteral("Top"), y());
+        AppIni->WriteInteger(FormSection, QStringLiteral("Left"), x());
+        AppIni->WriteInteger(FormSection, QStringLiteral("Height"), height());
+        AppIni->WriteInteger(FormSection, QStringLiteral("Width"), width());
+    }
+    // The options are the user's choice whatever the window state, so they are saved maximised too.
+    AppIni->WriteBool(FormSection, QStringLiteral("PaintIcons"), PaintIconsCheck->isChecked());
+    AppIni->WriteInteger(FormSection, QStringLiteral("IconSize"), IconSize48Check->isChecked() ? 48 : 32);
+    for (const auto& page : Pages) {
+        AppIni->WriteInteger(page->Caption, QStringLiteral("FolderList.Width"), page->FolderListWidth());
+        if (!page->FileListFillsRest())
+            AppIni->WriteInteger(page->Caption, QStringLiteral("FileList.Width"), page->FileListWidth());
+        AppIni->WriteBool(page->Caption, QStringLiteral("ShowImage"), page->ImageVisible());
+    }
+}
+
+void TForm1::SetPageConfig(int PageIndex, const QString& PageCaption) {
+    if (!AppIni || PageIndex < 0 || static_cast<std::size_t>(PageIndex) >= Pages.size())
+        return;
+    if (!AppIni->SectionExists(PageCaption))
+        return;
+    TPage& page = *Pages[static_cast<std::size_t>(PageIndex)];
+    page.SetFolderListWidth(
+        AppIni->ReadInteger(PageCaption, QStringLiteral("FolderList.Width"), page.FolderListWidth()));
+    if (AppIni->ReadBool(PageCaption, QStringLiteral("ShowImage"), true)) {
+        page.SetImageVisible(true);
+        page.SetFileListWidth(
+            AppIni->ReadInteger(PageCaption, QStringLiteral("FileList.Width"), page.FileListWidth()));
+    } else {
+        page.SetImageVisible(false);
+    }
+}
+
+QString TForm1::GetLastPageName() const {
+    return AppIni ? AppIni->ReadString(FormSection, QStringLiteral("LastPageName"), ConfigCaption)
+                  : ConfigCaption;
+}
+
+void TForm1::SetLastPageName(const QString& Value) {
+    if (AppIni)
+        AppIni->WriteString(FormSection, QStringLiteral("LastPageName"), Value);
+}
+
+QString TForm1::TabCaption(int index) const {
+    const QWidget* tab = PageControl->widget(index);
+    return tab ? tab->property(CaptionProperty).toString() : QString();
+}
+
+int TForm1::GetLastPageIndex() const {
+    const QString last = GetLastPageName();
+    for (int i = 0; i < PageControl->count(); ++i) {
+        if (TabCaption(i) == last)
+            return i;
+    }
+    return -1;
+}
+
+void TForm1::LoadBSA(const QString& PathName) {
+    TTabChangeGuard tabGuard(*this);
+    Progress->setRange(0, 0);
+    Progress->show();
+    PageControl->setUpdatesEnabled(false);
+    // The page control draws again, whole, whatever happens; the progress bar goes after a failed open too.
+    const auto restore = qScopeGuard([this] {
+        PageControl->setUpdatesEnabled(true);
+        PageControl->update();
+        Progress->hide();
+    });
+
+    SaveConfig();
+    BSA.reset();
+    ClearPages();
+    BSA = std::make_unique<TBSA>(QFile::encodeName(PathName).toStdString(), progressAdapter_.get());
+    SetAutoLabel(CountLbl, QStringLiteral("Всего файлов: ") + QString::number(BSA->FilesCount));
+    setWindowTitle(PathName);
+
+    std::vector<std::u16string> folders;
+    for (std::size_t i = 0; i < BSA->Parents.size(); ++i) {
+        const TBSAParentStructure& parent = *BSA->Parents[i];
+        auto page = std::make_unique<TPage>(QString::fromStdU16String(parent.Name), PageControl);
+        // The lists' and preview's handlers are connected here as they come.
+        const int position = static_cast<int>(Pages.size());
+        SetTag(page->FolderList, position);
+        SetTag(page->FileList, position);
+        SetTag(page->Page, static_cast<int>(i));
+        Pages.push_back(std::move(page));
+        TPage& added = *Pages.back();
+
+        parent.GetFoldersList(folders);
+        SetPageConfig(static_cast<int>(i), added.Caption);
+        for (const QString& folder : SortedNames(folders)) {
+            auto* item = new QListWidgetItem(ShownName(folder));
+            item->setData(StoredNameRole, folder);
+            added.FolderList->addItem(item);
+        }
+    }
+
+    ExtractPathLbl->SetText(QFile::decodeName(QByteArray::fromStdString(AppPath)) +
+                            BaseNameWithoutExtension(PathName));
+    LayoutTopPanel();
+    const int last = GetLastPageIndex();
+    if (last != -1)
+        PageControl->setCurrentIndex(last);
+}
+
+void TForm1::ClearPages() {
+    TTabChangeGuard tabGuard(*this);
+    PageControl->removeTab(PageControl->indexOf(ConfigPage));
+    for (auto& page : Pages)
+        page.reset();
+    Pages.clear();
+    PageControl->insertTab(0, ConfigPage, ConfigCaption);
+    PageControl->setCurrentIndex(0);
+}
+
+void TForm1::PageControlChange(QObject*) {
+    const int index = PageControl->currentIndex();
+    const int tag = Tag(PageControl->currentWidget());
+    if (tag != -1 && static_cast<std::size_t>(tag) < Pages.size())
+        ShowPreviewCheck->setChecked(Pages[static_cast<std::size_t>(tag)]->ImageVisible());
+    SetLastPageName(TabCaption(index));
+}
+
+QListWidget* TForm1::GetActiveFolderList() const {
+    const int tag = Tag(PageControl->currentWidget());
+    if (tag < 0 || static_cast<std::size_t>(tag) >= Pages.size())
+        return nullptr;
+    return Pages[static_cast<std::size_t>(tag)]->FolderList;
+}
+
+QListWidget* TForm1::GetActiveFileList() const {
+    const int tag = Tag(PageControl->currentWidget());
+    if (tag < 0 || static_cast<std::size_t>(tag) >= Pages.size())
+        return nullptr;
+    return Pages[static_cast<std::size_t>(tag)]->FileList;
+}
+
+void TForm1::SetUnsupported() {
+    LabDim->setText(QStringLiteral("Dimension: "));
+    LabDataFormat->setText(QStringLiteral("DataFormat: "));
+    LabActImage->setText(QStringLiteral("0/0"));
+    BtnPrev->setEnabled(false);
+    BtnNext->setEnabled(false);
+    LayoutTopPanel();
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "ui/IniFile.h"
+#include "ui/ProgressBarAdapter.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitterHandle;
+class QTabWidget;
+class TBSA;
+class TElideLabel;
+class TPageSplitter;
+class TPreviewImage;
+
+// The open archive, none while no archive is open. Only the main window creates and destroys it.
+extern std::unique_ptr<TBSA> BSA;
+
+// Pages, folder lists and file lists carry their page number in the integer property "Tag"; the Config tab
+// carries -1. A control without the property reads as -1.
+int Tag(const QObject* control);
+void SetTag(QObject* control, int value);
+
+// Text shown for a name stored in the archive: everything before its first U+0000. The stored name itself,
+// U+0000 included, is what goes back to the archive; list items keep it in StoredNameRole, pages in
+// TPage::Name.
+QString ShownName(const QString& storedName);
+inline constexpr int StoredNameRole = 0x0100; // Qt::UserRole
+
+// Sorts names ignoring letter case by the user's locale collation and drops every name that compares equal
+// to one before it, so of names differing only in case the first in the given order stays.
+QStringList SortedNames(const std::vector<std::u16string>& names);
+
+// One category page: a tab showing one top-level folder of the archive, with its folder list, file list and
+// preview area side by side.
+class TPage {
+public:
+    // name: the top-level folder's stored name, which gives the tab's caption.
+    TPage(const QString& name, QTabWidget* parent);
+    ~TPage();
+    TPage(const TPage&) = delete;
+    TPage& operator=(const TPage&) = delete;
+
+    QString Name;    // stored name of the top-level folder
+    QString Caption; // the tab's caption (ShownName of Name); also the page's settings section
+    QPointer<QWidget> Page;
+    TPageSplitter* Panes = nullptr;
+    QListWidget* FolderList = nullptr;
+    QSplitterHandle* Splitter1 = nullptr;
+    QListWidget* FileList = nullptr;
+    QSplitterHandle* Splitter2 = nullptr;
+    TPreviewImage* Image = nullptr;
+
+    static constexpr int FolderPane = 0;
+    static constexpr int FilePane = 1;
+    static constexpr int ImagePane = 2;
+
+    int FolderListWidth() const;
+    void SetFolderListWidth(int width);
+    int FileListWidth() const;
+    void SetFileListWidth(int width);
+    // True while the preview is hidden: the file list then takes the rest of the page.
+    bool FileListFillsRest() const;
+    bool ImageVisible() const;
+    // Shows the preview (file list kept to the left, Splitter2 and Image visible) or hides it (file list
+    // filling the rest).
+    void SetImageVisible(bool visible);
+};
+
+// The main window.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program name. programDir: the folder AppPath is derived from;
+    // empty means the running executable's folder.
+    explicit TForm1(const QStringList& arguments, const QString& programDir = QString(),
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Top panel.
+    QFrame* sPanel1 = nullptr;
+    QLabel* CountLbl = nullptr;
+    QPushButton* ExtractBtn = nullptr;
+    TElideLabel* ExtractPathLbl = nullptr;
+    QCheckBox* ShowPreviewCheck = nullptr;
+    QPushButton* BtnPrev = nullptr;
+    QPushButton* BtnNext = nullptr;
+    QLabel* LabActImage = nullptr;
+    QLabel* LabDim = nullptr;
+    QLabel* LabDataFormat = nullptr;
+    // Pages.
+    QTabWidget* PageControl = nullptr;
+    QWidget* ConfigPage = nullptr;
+    QPushButton* sSpeedButton1 = nullptr;
+    QCheckBox* PaintIconsCheck = nullptr;
+    QGroupBox* sGroupBox1 = nullptr;
+    QRadioButton* IconSize32Check = nullptr;
+    QRadioButton* IconSize48Check = nullptr;
+    // Status bar.
+    QWidget* sStatusBar1 = nullptr;
+    QProgressBar* Progress = nullptr;
+
+    std::unique_ptr<TIniFile> AppIni;
+    std::vector<std::unique_ptr<TPage>> Pages;
+
+    // Start-up and shutdown. The constructor runs FormCreate and the destructor FormDestroy (once); an error
+    // either raises is shown by the application's error dialog.
+    void FormCreate();
+    void FormDestroy();
+
+    // Settings.
+    void SaveConfig();
+    void SetPageConfig(int PageIndex, const QString& PageCaption);
+    QString GetLastPageName() const;
+    void SetLastPageName(const QString& Value);
+    int GetLastPageIndex() const;
+
+    // Pages.
+    void LoadBSA(const QString& PathName);
+    void ClearPages();
+    void PageControlChange(QObject* Sender);
+    QListWidget* GetActiveFolderList() const;
+    QListWidget* GetActiveFileList() const;
+
+    // Preview labels and step buttons in the state "nothing to show".
+    void SetUnsupported();
+
+    // The caption of tab index (the Config tab's is "Config").
+    QString TabCaption(int index) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void LayoutControls();
+    void LayoutTopPanel();
+    void SetAutoLabel(QLabel* label, const QString& text);
+
+    // Tab changes made by the program itself do not count as the user's choice.
+    class TTabChangeGuard;
+    int programTabChange_ = 0;
+
+    QStringList arguments_;
+    QString programDir_;
+    bool iniLoadFailed_ = false;
+    bool destroyed_ = false;
+    std::unique_ptr<TProgressBarAdapter> progressAdapter_;
+};
+
+extern TForm1* Form1;
