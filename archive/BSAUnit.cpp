@@ -485,7 +485,15 @@ void TBSA::ExtractAll(const std::string& explorerPath) {
     SetProgressMax(std::max<std::int32_t>(FilesCount, 0));
     SetProgressPosition(0);
     for (std::int32_t i = 1; i <= FilesCount; ++i) {
-        const std::string relative = SafeRelativePath(A[static_cast<std::size_t>(i)].Name);
+        const std::u16string& name = A[static_cast<std::size_t>(i)].Name;
+        const std::string relative = SafeRelativePath(name);
+        // A '/' inside a stored name is a separator on disk that the folder pass did not see.
+        const std::size_t slash = relative.rfind('/');
+        if (slash != std::string::npos &&
+            name.substr(0, name.find(u'\0')).find(u'/') != std::u16string::npos) {
+            std::error_code ignored;
+            std::filesystem::create_directories(explorerPath + relative.substr(0, slash), ignored);
+        }
         if (!relative.empty()) {
             ExtractFile(i, explorerPath + relative);
         }

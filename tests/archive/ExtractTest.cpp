@@ -1,0 +1,224 @@
+#include "tests/archive/ArchiveTestUtil.h"
+
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+using namespace ArchiveTest;
+using TestSupport::Entry;
+using TestSupport::TRecordingProgress;
+using TestSupport::TTempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+BSAWriter::TOptions AsGiven() {
+    BSAWriter::TOptions options;
+    options.Normalize = false;
+    return options;
+}
+
+// Every file and folder below root, as relative generic paths.
+std::set<std::string> TreeOf(const std::string& root) {
+    std::set<std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        tree.insert(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
+    }
+    return tree;
+}
+
+class Extract : public ::testing::Test {
+protected:
+    void Open(const std::vector<BSAWriter::TEntry>& entries, const BSAWriter::TOptions& options = AsGiven()) {
+        bsa.reset();
+        bsa = std::make_unique<TBSA>(TestSupport::WriteArchive(dir, entries, options), &progress);
+        progress = {};
+    }
+    TTempDir dir;
+    TRecordingProgress progress;
+    std::unique_ptr<TBSA> bsa;
+};
+
+TEST_F(Extract, ByPathWritesExactlyTheBytes) {
+    Open({Entry("a\\one.txt", "first"), Entry("b\\two.bin", std::string("\0\1\2", 3))});
+    EXPECT_TRUE(bsa->ExtractFile(Stored("b\\two.bin"), dir.File("out.bin")));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("out.bin")), std::string("\0\1\2", 3));
+    EXPECT_TRUE(bsa->ExtractFile(1, dir.File("one.txt")));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("one.txt")), "first");
+}
+
+TEST_F(Extract, NotFoundTouchesNothing) {
+    Open({Entry("a\\one.txt", "first")});
+    TMemoryStream stream;
+    stream.Write(std::vector<std::uint8_t>{9, 9});
+    ASSERT_TRUE(bsa->SetPreviewBuffer(Stored("a\\one.txt")));
+    for (const std::u16string& path : {U("a\\one.txt"), Stored("A\\one.txt"), Stored("a\\ONE.txt"), U("")}) {
+        EXPECT_FALSE(bsa->ExtractFile(path, dir.File("never")));
+        EXPECT_FALSE(bsa->ExtractFileToStream(stream, path));
+        EXPECT_FALSE(bsa->SetPreviewBuffer(path));
+        EXPECT_EQ(bsa->GetBSAIndex(path), -1);
+    }
+    for (std::int32_t index : {-1, 0, 2, 1000}) {
+        EXPECT_FALSE(bsa->ExtractFile(index, dir.File("never")));
+        EXPECT_FALSE(bsa->ExtractFileToStream(stream, index));
+    }
+    EXPECT_FALSE(fs::exists(dir.File("never")));
+    EXPECT_EQ(stream.Size(), 2u);
+    EXPECT_EQ(std::string(bsa->PreviewBuffer.Data(), bsa->PreviewBuffer.Data() + 5), "first");
+    EXPECT_EQ(bsa->PreviewBuffer.Position(), 5u);
+}
+
+TEST_F(Extract, DuplicatePathsUseTheLowerIndex) {
+    Open({Entry("x\\d.txt", "lower"), Entry("x\\e.txt", "other"), Entry("x\\d.txt", "higher")});
+    EXPECT_EQ(bsa->GetBSAIndex(Stored("x\\d.txt")), 1);
+    TMemoryStream stream;
+    ASSERT_TRUE(bsa->ExtractFileToStream(stream, Stored("x\\d.txt")));
+    EXPECT_EQ(std::string(stream.Data(), stream.Data() + stream.Size()), "lower");
+    EXPECT_EQ(stream.Position(), 5u);
+    ASSERT_TRUE(bsa->ExtractFile(Stored("x\\d.txt"), dir.File("d.txt")));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("d.txt")), "lower");
+}
+
+TEST_F(Extract, EmptyDataWritesAnEmptyFileAndEmptiesTheStream) {
+    Open({Entry("e\\empty.txt", "")});
+    TMemoryStream stream;
+    stream.Write(std::vector<std::uint8_t>{1, 2, 3});
+    EXPECT_TRUE(bsa->ExtractFileToStream(stream, 1));
+    EXPECT_EQ(stream.Size(), 0u);
+    EXPECT_EQ(stream.Position(), 0u);
+    ASSERT_TRUE(bsa->ExtractFile(1, dir.File("empty.txt")));
+    EXPECT_TRUE(fs::exists(dir.File("empty.txt")));
+    EXPECT_EQ(fs::file_size(dir.File("empty.txt")), 0u);
+}
+
+TEST_F(Extract, ExtractAllCreatesFoldersThenFilesWithProgress) {
+    Open({Entry("a\\b\\one.txt", "1"), Entry("root.txt", "22"), Entry("c\\three.txt", "333")});
+    const std::string target = dir.File("out/");
+    bsa->ExtractAll(target);
+    EXPECT_EQ(progress.maxima, (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(TreeOf(target),
+              (std::set<std::string>{"a/", "a/b/", "a/b/one.txt", "root.txt", "c/", "c/three.txt"}));
+    EXPECT_EQ(TestSupport::ReadText(target + "c/three.txt"), "333");
+}
+
+TEST_F(Extract, ExtractAllOfAnEmptyArchiveWritesNothing) {
+    Open({});
+    const std::string target = dir.File("out/");
+    bsa->ExtractAll(target);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(progress.maxima, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{0}));
+}
+
+TEST_F(Extract, ExtractAllReplacesExistingFiles) {
+    Open({Entry("a\\one.txt", "new")});
+    fs::create_directories(dir.File("out/a"));
+    TestSupport::WriteBytes(dir, std::vector<std::uint8_t>(100, 'o'), "out/a/one.txt");
+    bsa->ExtractAll(dir.File("out/"));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("out/a/one.txt")), "new");
+}
+
+TEST_F(Extract, HostileNamesStayInsideTheTarget) {
+    Open({Entry("..\\..\\escape1.txt", "1"), Entry("\\rooted.txt", "2"), Entry("C:\\drive.txt", "3"),
+          Entry("a\\..\\..\\..\\escape2.txt", "4"), Entry("..", "5"), Entry(".\\.\\dot.txt", "6"),
+          Entry("/etc/abs.txt", "7"), Entry("d:rel.txt", "8"), Entry("ok\\\\double.txt", "9"),
+          Entry("\\..\\", "10")});
+    fs::create_directories(dir.File("box"));
+    const std::string target = dir.File("box/out/");
+    bsa->ExtractAll(target);
+    EXPECT_EQ(
+        TreeOf(dir.Path()),
+        (std::set<std::string>{"test.bsa", "box/", "box/out/", "box/out/escape1.txt", "box/out/rooted.txt",
+                               "box/out/drive.txt", "box/out/a/", "box/out/a/escape2.txt", "box/out/dot.txt",
+                               "box/out/etc/", "box/out/etc/abs.txt", "box/out/rel.txt", "box/out/ok/",
+                               "box/out/ok/double.txt"}));
+    EXPECT_EQ(TestSupport::ReadText(target + "a/escape2.txt"), "4");
+    EXPECT_EQ(progress.positions.back(), 10);
+}
+
+TEST_F(Extract, SafeRelativePathTable) {
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {Stored("textures\\a.dds"), "textures/a.dds"},
+        {U("a/b\\c"), "a/b/c"},
+        {U("..\\x"), "x"},
+        {U("C:\\x"), "x"},
+        {U("c:x"), "x"},
+        {U("x\\c:y"), "x/c:y"},
+        {U("\\\\server\\share"), "server/share"},
+        {U(".."), ""},
+        {U("C:"), ""},
+        {Stored(""), ""},
+        {U("1:x"), "1:x"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(TBSA::SafeRelativePath(name), expected);
+    }
+}
+
+TEST_F(Extract, DataBeyondTheEndFailsBeforeTheTargetIsCreated) {
+    // One file, 4 bytes of data claimed at data offset 1000 of a tiny archive.
+    auto bytes = Ints({0x100, 12 + 6, 1, 4, 1000, 0});
+    Append(bytes, std::string("a.txt\0", 6));
+    Append(bytes, std::string(8, 'h'));
+    TBSA reader(TestSupport::WriteBytes(dir, bytes), &progress);
+    EXPECT_EQ(ErrorOf([&] { reader.ExtractFile(1, dir.File("a.txt")); }), "Stream read error");
+    EXPECT_FALSE(fs::exists(dir.File("a.txt")));
+    TMemoryStream stream;
+    stream.Write(std::vector<std::uint8_t>{1});
+    EXPECT_EQ(ErrorOf([&] { reader.ExtractFileToStream(stream, 1); }), "Stream read error");
+    EXPECT_EQ(stream.Size(), 0u); // emptied before the copy
+    progress = {};
+    EXPECT_EQ(ErrorOf([&] { reader.ExtractAll(dir.File("all/")); }), "Stream read error");
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{0})); // stays where it was
+    EXPECT_FALSE(fs::exists(dir.File("all/a.txt")));
+}
+
+TEST_F(Extract, NegativeDataSizeIsARangeCheckError) {
+    auto bytes = Ints({0x100, 12 + 6, 1, -4, 0, 0});
+    Append(bytes, std::string("a.txt\0", 6));
+    TBSA reader(TestSupport::WriteBytes(dir, bytes), nullptr);
+    EXPECT_EQ(ErrorOf([&] { reader.SetPreviewBuffer(Stored("a.txt")); }), "Range check error");
+    EXPECT_EQ(ErrorOf([&] { reader.ExtractFile(1, dir.File("a.txt")); }), "Range check error");
+    EXPECT_FALSE(fs::exists(dir.File("a.txt")));
+}
+
+TEST_F(Extract, TheFirstErrorEndsExtractAll) {
+    // File 2 cannot be created: a folder of that name is in the way.
+    Open({Entry("a.txt", "1"), Entry("b", "2"), Entry("b\\c.txt", "3"), Entry("d.txt", "4")});
+    const std::string target = dir.File("out/");
+    EXPECT_EQ(ErrorOf([&] { bsa->ExtractAll(target); }),
+              "Cannot create file \"" + target + "b\". Is a directory");
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_TRUE(fs::exists(target + "a.txt"));
+    EXPECT_FALSE(fs::exists(target + "b/c.txt"));
+    EXPECT_FALSE(fs::exists(target + "d.txt"));
+}
+
+TEST_F(Extract, CreateErrorsCarryThePathAndTheSystemReason) {
+    Open({Entry("a.txt", "1")});
+    const std::string missing = dir.File("no/such/folder/a.txt");
+    EXPECT_EQ(ErrorOf([&] { bsa->ExtractFile(1, missing); }),
+              "Cannot create file \"" + missing + "\". No such file or directory");
+    if (::geteuid() != 0) {
+        fs::create_directories(dir.File("locked"));
+        ::chmod(dir.File("locked").c_str(), 0500);
+        EXPECT_EQ(ErrorOf([&] { bsa->ExtractFile(1, dir.File("locked/a.txt")); }),
+                  "Cannot create file \"" + dir.File("locked/a.txt") + "\". Permission denied");
+    }
+}
+
+TEST_F(Extract, LargeEntryCopiesExactly) {
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 7919) >> 3);
+    }
+    Open({Entry("big.bin", data), Entry("small.bin", "s")}, BSAWriter::TOptions{});
+    ASSERT_TRUE(bsa->ExtractFile(Stored("big.bin"), dir.File("big.bin")));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("big.bin")), data);
+    ASSERT_TRUE(bsa->SetPreviewBuffer(Stored("big.bin")));
+    EXPECT_EQ(std::string(bsa->PreviewBuffer.Data(), bsa->PreviewBuffer.Data() + bsa->PreviewBuffer.Size()),
+              data);
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "tests/archive/ArchiveTestUtil.h"
+
+#include "archive/CodePage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ArchiveTest;
+using TestSupport::Entry;
+using TestSupport::TRecordingProgress;
+using TestSupport::TTempDir;
+
+namespace {
+
+std::vector<BSAWriter::TEntry> NumberedFiles(int count) {
+    std::vector<BSAWriter::TEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(Entry("dir" + std::to_string(i % 7) + "\\f" + std::to_string(i) + ".txt", "x"));
+    }
+    return entries;
+}
+
+TEST(Reader, ProgressPositionsFor250Files) {
+    TTempDir dir;
+    const std::string path = TestSupport::WriteArchive(dir, NumberedFiles(250));
+    TRecordingProgress progress;
+    TBSA bsa(path, &progress);
+    EXPECT_EQ(bsa.FilesCount, 250);
+    EXPECT_EQ(progress.maxima, (std::vector<std::int32_t>{750}));
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{100, 200, 250, 350, 450, 500, 600, 700, 750}));
+}
+
+TEST(Reader, OneFileArchiveReadsTheOnlyNameUpToTheHashTable) {
+    TTempDir dir;
+    const std::string path = TestSupport::WriteArchive(dir, {Entry("textures\\a.dds", "DATA")});
+    TRecordingProgress progress;
+    TBSA bsa(path, &progress);
+    ASSERT_EQ(bsa.FilesCount, 1);
+    ASSERT_EQ(bsa.Files().size(), 2u);
+    EXPECT_EQ(bsa.Files()[0].Name, u"");
+    EXPECT_EQ(bsa.Files()[0].DataSize, 0);
+    // textures\a.dds is 14 characters; the stored zero byte makes it 15.
+    EXPECT_EQ(bsa.Files()[1].Name, Stored("textures\\a.dds"));
+    EXPECT_EQ(bsa.Files()[1].Name.size(), 15u);
+    EXPECT_EQ(bsa.Files()[1].DataSize, 4);
+    EXPECT_EQ(bsa.Files()[1].PointToName, 12 + 12);
+    EXPECT_EQ(progress.positions, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(bsa.PreviewBuffer.Size(), 0u);
+}
+
+TEST(Reader, AbsoluteOffsetsOfNamesAndData) {
+    TTempDir dir;
+    BSAWriter::TOptions asGiven;
+    asGiven.Normalize = false;
+    const std::string path =
+        TestSupport::WriteArchive(dir, {Entry("a\\x", "12345"), Entry("b", "678")}, asGiven);
+    TBSA bsa(path, nullptr);
+    const std::int64_t names = 12 + 12 * 2;
+    const std::int64_t blob = names + 4 + 2 + 8 * 2;
+    EXPECT_EQ(bsa.Files()[1].PointToName, names);
+    EXPECT_EQ(bsa.Files()[2].PointToName, names + 4);
+    EXPECT_EQ(bsa.Files()[1].PointToData, blob);
+    EXPECT_EQ(bsa.Files()[2].PointToData, blob + 5);
+}
+
+TEST(Reader, EqualNameOffsetsGiveAnEmptyName) {
+    TTempDir dir;
+    BSAWriter::TOptions raw;
+    raw.Normalize = false;
+    raw.TerminateNames = false;
+    const std::string path =
+        TestSupport::WriteArchive(dir, {Entry("", "a"), Entry(std::string("b.txt\0", 6), "b")}, raw);
+    TBSA bsa(path, nullptr);
+    ASSERT_EQ(bsa.FilesCount, 2);
+    EXPECT_EQ(bsa.Files()[1].Name, u"");
+    EXPECT_EQ(bsa.Files()[2].Name, Stored("b.txt"));
+    ASSERT_EQ(bsa.Parents.size(), 1u);
+    EXPECT_EQ(bsa.Parents[0]->Name, u"");
+    ASSERT_EQ(bsa.Parents[0]->Folders.size(), 1u);
+    EXPECT_EQ(bsa.Parents[0]->Folders[0]->Count(), 2);
+    EXPECT_EQ(bsa.Parents[0]->Folders[0]->GetFile(0).Name, u"");
+}
+
+TEST(Reader, AnyVersionIsAccepted) {
+    TTempDir dir;
+    for (std::uint32_t version : {0u, 0x100u, 0x67u, 0xFFFFFFFFu}) {
+        BSAWriter::TOptions options;
+        options.Version = version;
+        const std::string path = TestSupport::WriteArchive(dir, {Entry("a.txt", "a")}, options);
+        TBSA bsa(path, nullptr);
+        EXPECT_EQ(bsa.FilesCount, 1) << version;
+    }
+}
+
+TEST(Reader, ZeroOrNegativeCountOpensAnEmptyArchive) {
+    TTempDir dir;
+    for (std::int32_t count : {0, -5}) {
+        auto bytes = Ints({0x100, 0, count});
+        const std::string path = TestSupport::WriteBytes(dir, bytes);
+        TRecordingProgress progress;
+        TBSA bsa(path, &progress);
+        EXPECT_EQ(bsa.FilesCount, count);
+        EXPECT_TRUE(bsa.Files().empty());
+        EXPECT_TRUE(bsa.Parents.empty());
+        EXPECT_TRUE(progress.maxima.empty());
+        EXPECT_TRUE(progress.positions.empty());
+        EXPECT_EQ(bsa.GetBSAIndex(u""), -1);
+        TMemoryStream stream;
+        EXPECT_FALSE(bsa.ExtractFileToStream(stream, 1));
+    }
+}
+
+// Hand-made headers that lie: each must fail at once with the exact text.
+struct MalformedCase {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* error;
+};
+
+std::vector<MalformedCase> MalformedCases() {
+    std::vector<MalformedCase> cases;
+    cases.push_back({"empty file", {}, "Stream read error"});
+    cases.push_back({"11 bytes", std::vector<std::uint8_t>(11, 0), "Stream read error"});
+    cases.push_back({"huge count", Ints({0x100, 0, 0x7FFFFFFF, 0, 0, 0}), "Stream read error"});
+    cases.push_back(
+        {"count beyond the tables", Ints({0x100, 100, 1000, 1, 2, 3, 4, 5}), "Stream read error"});
+    {
+        // One file whose hash table (the end of its name) lies far beyond the end of the file.
+        auto bytes = Ints({0x100, 0x7FFFFFF0, 1, 1, 0, 0});
+        Append(bytes, std::string("a.txt\0", 6));
+        cases.push_back({"hash table beyond the end", bytes, "Stream read error"});
+    }
+    {
+        // The hash-table offset lies before the last name: a negative length.
+        auto bytes = Ints({0x100, -100, 1, 1, 0, 0});
+        Append(bytes, std::string("a.txt\0", 6));
+        cases.push_back({"negative last name length", bytes, "Range check error"});
+    }
+    {
+        // Name offsets that go backwards: the first name has a negative length.
+        auto bytes = Ints({0x100, 24 + 4, 2, 1, 0, 1, 1, 2, 0});
+        Append(bytes, std::string("a\0b\0", 4));
+        cases.push_back({"name offsets going backwards", bytes, "Range check error"});
+    }
+    {
+        // A name offset pointing before the start of the file.
+        auto bytes = Ints({0x100, 12 + 2, 1, 1, 0, -1000});
+        Append(bytes, std::string("a\0", 2));
+        cases.push_back({"name before the file", bytes, "Stream read error"});
+    }
+    {
+        // A hash-table offset whose sum with the header overflows 32 bits, with a huge count.
+        auto bytes = Ints({0x100, 0x7FFFFFFF, 0x15555555, 0, 0, 0});
+        cases.push_back({"offsets that overflow 32 bits", bytes, "Stream read error"});
+    }
+    return cases;
+}
+
+TEST(Reader, LyingHeadersFailAtOnceWithTheExactText) {
+    TTempDir dir;
+    for (const MalformedCase& c : MalformedCases()) {
+        const std::string path = TestSupport::WriteBytes(dir, c.bytes);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ErrorOf([&] { TBSA bsa(path, nullptr); }), c.error) << c.what;
+        // Well under a second; a reader that allocated or looped by the header's count would not be.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        // The failed reader released its lock.
+        EXPECT_EQ(ErrorOf([&] { TBSA again(TestSupport::WriteArchive(dir, {Entry("a", "")}), nullptr); }),
+                  "");
+    }
+}
+
+TEST(Reader, SecondOpenFailsWhileTheFirstLives) {
+    TTempDir dir;
+    const std::string path = TestSupport::WriteArchive(dir, {Entry("a\\b.txt", "b")});
+    {
+        TBSA first(path, nullptr);
+        EXPECT_EQ(ErrorOf([&] { TBSA second(path, nullptr); }),
+                  "Cannot open file \"" + path + "\". Resource temporarily unavailable");
+    }
+    EXPECT_EQ(ErrorOf([&] { TBSA afterwards(path, nullptr); }), "");
+}
+
+TEST(Reader, OpenErrorsCarryThePathAndTheSystemReason) {
+    TTempDir dir;
+    const std::string missing = dir.File("missing.bsa");
+    EXPECT_EQ(ErrorOf([&] { TBSA bsa(missing, nullptr); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { TBSA bsa(dir.Path(), nullptr); }),
+              "Cannot open file \"" + dir.Path() + "\". Is a directory");
+}
+
+TEST(Reader, NamesAreDecodedFromTheSystemCodePage) {
+    TTempDir dir;
+    const std::string path = TestSupport::WriteArchive(dir, {Entry("x\\\xC0\x80.txt", "a")});
+    TBSA bsa(path, nullptr);
+    EXPECT_EQ(bsa.Files()[1].Name, CodePage::Decode(std::string("x\\\xC0\x80.txt\0", 9)));
+}
+
+TEST(Reader, TheArchiveIsNotInheritedByChildProcesses) {
+    TTempDir dir;
+    const std::string path = TestSupport::WriteArchive(dir, {Entry("a", "")});
+    TBSA bsa(path, nullptr);
+    // Every descriptor this process holds on the archive is close-on-exec.
+    bool found = false;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char link[64];
+        char target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path) {
+            found = true;
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace
