@@ -1,0 +1,128 @@
+#include "platform/DragOut.h"
+
+#include "archive/MemoryStream.h"
+#include "platform/BareFileName.h"
+#include "platform/FileWrite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+const QString UriListFormat = QStringLiteral("text/uri-list");
+
+QString DefaultDragBase() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+        return runtime;
+    }
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache)) {
+        return cache;
+    }
+    return QDir::homePath() + QStringLiteral("/.cache");
+}
+
+} // namespace
+
+TDragOutFolders::TDragOutFolders() : TDragOutFolders(DefaultDragBase()) {}
+
+TDragOutFolders::TDragOutFolders(QString baseFolder) : baseFolder_(std::move(baseFolder)) {}
+
+TDragOutFolders::~TDragOutFolders() {
+    if (!runFolder_.isEmpty()) {
+        QDir(runFolder_).removeRecursively();
+    }
+}
+
+QString TDragOutFolders::NewDragFolder() {
+    if (runFolder_.isEmpty()) {
+        if (!QDir().mkpath(baseFolder_)) {
+            return {};
+        }
+        // mkdtemp makes the folder with mode 0700.
+        QByteArray pattern = QFile::encodeName(baseFolder_ + QStringLiteral("/tolvane-drag-XXXXXX"));
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            return {};
+        }
+        runFolder_ = QFile::decodeName(pattern);
+    }
+    const QString folder = runFolder_ + QLatin1Char('/') + QString::number(++dragCount_);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        return {};
+    }
+    return folder;
+}
+
+TDragOutMimeData::TDragOutMimeData(const QString& caption, TDragContentFiller filler,
+                                   TDragOutFolders& folders)
+    : caption_(caption), filler_(std::move(filler)), folders_(folders) {}
+
+QStringList TDragOutMimeData::formats() const {
+    return QStringList{UriListFormat};
+}
+
+bool TDragOutMimeData::hasFormat(const QString& mimeType) const {
+    return mimeType == UriListFormat;
+}
+
+QVariant TDragOutMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
+    if (mimeType != UriListFormat) {
+        return {};
+    }
+    if (state_ == TState::NotAsked) {
+        Produce();
+    }
+    if (state_ != TState::Written) {
+        return {};
+    }
+    const QUrl url = QUrl::fromLocalFile(writtenFile_);
+    if (type.id() == QMetaType::QVariantList || type.id() == QMetaType::QUrl) {
+        return QVariantList{url};
+    }
+    return QByteArray(url.toEncoded() + "\r\n");
+}
+
+void TDragOutMimeData::Produce() const {
+    state_ = TState::Failed;
+    const std::optional<QString> name = BareFileName(caption_);
+    if (!name || !filler_) {
+        return;
+    }
+    try {
+        TMemoryStream content;
+        filler_(content);
+        const QString folder = folders_.NewDragFolder();
+        if (folder.isEmpty()) {
+            return;
+        }
+        const QString path = folder + QLatin1Char('/') + *name;
+        PlatformFiles::WriteNewFile(path, QByteArrayView(reinterpret_cast<const char*>(content.Data()),
+                                                         static_cast<qsizetype>(content.Size())));
+        writtenFile_ = path;
+        state_ = TState::Written;
+    } catch (const std::exception&) {
+        // The target gets an empty answer; the program shows nothing.
+    }
+}
+
+bool IsDragStart(QPoint pressPos, QPoint pos, Qt::MouseButtons buttons) {
+    return buttons != Qt::NoButton && (pos - pressPos).manhattanLength() >= QApplication::startDragDistance();
+}
+
+Qt::DropAction ExecFileDrag(QObject* dragSource, std::unique_ptr<TDragOutMimeData> data) {
+    // Not deleted here: on X11 the drag manager keeps the drag (and so the data) for targets that ask after
+    // the drag loop has returned, and deletes it later; elsewhere it deletes it itself. dragSource is the
+    // parent meanwhile.
+    auto* drag = new QDrag(dragSource);
+    drag->setMimeData(data.release());
+    return drag->exec(Qt::CopyAction, Qt::CopyAction);
+}

@@ -1,0 +1,238 @@
+#include "platform/FileTypeAssociation.h"
+
+#include "platform/FileWrite.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <utility>
+
+namespace {
+
+const QString MimeType = QStringLiteral("application/x-bsa");
+const QString DesktopId = QStringLiteral("tolvane.desktop");
+const QString IconName = QStringLiteral("tolvane");
+constexpr int SmallIconSize = 48;
+constexpr int ToolTimeoutMs = 60000;
+
+QString BaseDirectory(const char* variable, const QString& fallbackBelowHome) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return value;
+    }
+    return QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+}
+
+// Writes the file when its folder exists or can be made; a folder that cannot be made skips the item.
+void WriteItem(const QString& folder, const QString& fileName, QByteArrayView bytes) {
+    if (!QDir().mkpath(folder)) {
+        return;
+    }
+    PlatformFiles::WriteFileReplacing(folder + QLatin1Char('/') + fileName, bytes);
+}
+
+QByteArray MimePackage() {
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"application/x-bsa\">\n"
+                             "    <comment>BSA Pack File Type</comment>\n"
+                             "    <icon name=\"tolvane\"/>\n"
+                             "    <glob pattern=\"*.bsa\"/>\n"
+                             "  </mime-type>\n"
+                             "</mime-info>\n");
+}
+
+QByteArray DesktopEntry(const QString& executablePath) {
+    QByteArray entry = QByteArrayLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Tolvane\n"
+                                         "Comment=Browse and unpack BSA archives\n"
+                                         "Exec=");
+    entry += DesktopExecLine(executablePath).toUtf8();
+    entry += QByteArrayLiteral("\n"
+                               "Icon=tolvane\n"
+                               "Terminal=false\n"
+                               "NoDisplay=true\n"
+                               "MimeType=application/x-bsa;\n");
+    return entry;
+}
+
+QByteArray PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void InstallIcon(const QString& dataHome, const QString& sourcePath) {
+    const std::optional<QByteArray> source = PlatformFiles::ReadFileIfExists(sourcePath);
+    if (!source) {
+        return;
+    }
+    const QImage image = QImage::fromData(*source);
+    if (image.isNull()) {
+        return;
+    }
+    QList<std::pair<QSize, QByteArray>> sizes{{image.size(), *source}};
+    if (image.size() != QSize(SmallIconSize, SmallIconSize)) {
+        sizes.append({QSize(SmallIconSize, SmallIconSize),
+                      PngBytes(image.scaled(SmallIconSize, SmallIconSize, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation))});
+    }
+    const QString fileName = IconName + QStringLiteral(".png");
+    for (const auto& [size, bytes] : sizes) {
+        const QString sizeFolder =
+            dataHome + QStringLiteral("/icons/hicolor/%1x%2/").arg(size.width()).arg(size.height());
+        WriteItem(sizeFolder + QStringLiteral("mimetypes"), fileName, bytes);
+        WriteItem(sizeFolder + QStringLiteral("apps"), fileName, bytes);
+    }
+}
+
+// Runs a database tool on a folder when both exist; its outcome does not matter.
+void RunTool(const QString& tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty() || !QDir(folder).exists()) {
+        return;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, QStringList{folder});
+    if (!process.waitForStarted()) {
+        return;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(ToolTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+QByteArray Trimmed(const QByteArray& line) {
+    return line.trimmed();
+}
+
+bool IsSectionHeader(const QByteArray& line) {
+    return Trimmed(line).startsWith('[');
+}
+
+QByteArray KeyOf(const QByteArray& line) {
+    const qsizetype equals = line.indexOf('=');
+    return equals < 0 ? QByteArray() : line.left(equals).trimmed();
+}
+
+} // namespace
+
+QString XdgDataHome() {
+    return BaseDirectory("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString XdgConfigHome() {
+    return BaseDirectory("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString DesktopExecLine(const QString& executablePath) {
+    // Inside the quotes, '"', '`', '$' and '\' take a backslash; '%' is doubled anywhere in Exec.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar ch : executablePath) {
+        if (ch == u'"' || ch == u'`' || ch == u'$' || ch == u'\\') {
+            quoted += u'\\';
+        } else if (ch == u'%') {
+            quoted += u'%';
+        }
+        quoted += ch;
+    }
+    quoted += QStringLiteral("\" %f");
+    // The string-value escapes of the file format come last: the reader undoes them first.
+    QString escaped;
+    for (const QChar ch : quoted) {
+        switch (ch.unicode()) {
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+QByteArray WithDefaultApplication(const QByteArray& mimeAppsList, const QString& mimeType,
+                                  const QString& desktopId) {
+    const QByteArray section = QByteArrayLiteral("[Default Applications]");
+    const QByteArray key = mimeType.toUtf8();
+    const QByteArray entry = key + '=' + desktopId.toUtf8() + ';';
+
+    QList<QByteArray> lines = mimeAppsList.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast(); // the final newline
+    }
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (Trimmed(lines[i]) == section) {
+            header = i;
+            break;
+        }
+    }
+    if (header < 0) {
+        if (!lines.isEmpty() && !Trimmed(lines.last()).isEmpty()) {
+            lines.append(QByteArray());
+        }
+        lines.append(section);
+        lines.append(entry);
+    } else {
+        bool replaced = false;
+        for (qsizetype i = header + 1; i < lines.size() && !IsSectionHeader(lines[i]);) {
+            if (KeyOf(lines[i]) != key) {
+                ++i;
+            } else if (!replaced) {
+                lines[i] = entry;
+                replaced = true;
+                ++i;
+            } else {
+                lines.removeAt(i);
+            }
+        }
+        if (!replaced) {
+            lines.insert(header + 1, entry);
+        }
+    }
+    return lines.join('\n') + '\n';
+}
+
+TXdgFileTypeAssociation::TXdgFileTypeAssociation(TPaths paths) : paths_(std::move(paths)) {}
+
+TXdgFileTypeAssociation::TPaths TXdgFileTypeAssociation::CurrentUser(const QString& appPath) {
+    return TPaths{appPath, QCoreApplication::applicationFilePath(), XdgDataHome(), XdgConfigHome()};
+}
+
+void TXdgFileTypeAssociation::AssociateBSAExt() {
+    const QString& data = paths_.DataHome;
+    WriteItem(data + QStringLiteral("/mime/packages"), QStringLiteral("tolvane-bsa.xml"), MimePackage());
+    InstallIcon(data, paths_.AppPath + QStringLiteral("Tolvane.png"));
+    WriteItem(data + QStringLiteral("/applications"), DesktopId, DesktopEntry(paths_.ExecutablePath));
+
+    if (QDir().mkpath(paths_.ConfigHome)) {
+        const QString listPath = paths_.ConfigHome + QStringLiteral("/mimeapps.list");
+        const QByteArray existing = PlatformFiles::ReadFileIfExists(listPath).value_or(QByteArray());
+        PlatformFiles::WriteFileReplacing(listPath, WithDefaultApplication(existing, MimeType, DesktopId));
+    }
+
+    RunTool(QStringLiteral("update-mime-database"), data + QStringLiteral("/mime"));
+    RunTool(QStringLiteral("update-desktop-database"), data + QStringLiteral("/applications"));
+}
