@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Exit codes and outputs of tolvane-cli: pack a tree, list it, extract one file and all files, and fail
+# the way the usage says on a missing archive, a missing path and bad arguments.
+set -uo pipefail
+cli="$1"
+demo="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+expect_rc() { local want=$1; shift; "$@" >"$work/out" 2>"$work/err"; local rc=$?; [ "$rc" -eq "$want" ] || fail "$* gave $rc, wanted $want: $(cat "$work/err")"; }
+
+python3 "$demo" "$work/tree" || fail "demo tree"
+expect_rc 0 "$cli" pack "$work/tree" "$work/demo.bsa"
+expect_rc 0 "$cli" list "$work/demo.bsa"
+grep -qx 'meshes\\armor\\iron_helmet.nif' "$work/out" || fail "list lacks meshes\\armor\\iron_helmet.nif"
+expect_rc 0 "$cli" list -l "$work/demo.bsa"
+grep -Eq '^ +448 +[0-9]+  meshes\\armor\\iron_helmet.nif$' "$work/out" || fail "list -l: $(cat "$work/out")"
+expect_rc 0 "$cli" extract "$work/demo.bsa" 'readme.txt' "$work/readme.txt"
+cmp -s "$work/readme.txt" "$work/tree/readme.txt" || fail "extract content"
+expect_rc 3 "$cli" extract "$work/demo.bsa" 'README.TXT' "$work/never"
+[ ! -e "$work/never" ] || fail "a missing path wrote a file"
+expect_rc 0 "$cli" extract-all "$work/demo.bsa" "$work/out"
+diff -r "$work/tree" "$work/out" >/dev/null || fail "extract-all tree differs"
+expect_rc 2 "$cli" list "$work/missing.bsa"
+grep -qx "Cannot open file \"$work/missing.bsa\". No such file or directory" "$work/err" || fail "open error text: $(cat "$work/err")"
+printf 'short' >"$work/short.bsa"
+expect_rc 2 "$cli" list "$work/short.bsa"
+grep -qx 'Stream read error' "$work/err" || fail "short archive: $(cat "$work/err")"
+expect_rc 1 "$cli"
+expect_rc 1 "$cli" list
+expect_rc 1 "$cli" frobnicate x
+echo "ok"

@@ -1,0 +1,196 @@
+// tolvane-cli: list, extract and pack first-generation BSA archives from a terminal.
+
+#include "archive/BSAUnit.h"
+#include "archive/BSAWriter.h"
+#include "archive/CodePage.h"
+#include "archive/FileError.h"
+#include "archive/Progress.h"
+#include "tools/CliCommon.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "Usage:\n"
+    "  tolvane-cli list [-l] ARCHIVE          internal paths in file-table order;\n"
+    "                                         -l adds size and absolute data offset\n"
+    "  tolvane-cli extract ARCHIVE PATH OUT   one file by its exact internal path\n"
+    "  tolvane-cli extract-all ARCHIVE DIR    every file below DIR\n"
+    "  tolvane-cli pack DIR ARCHIVE           a folder tree into a new archive\n"
+    "Exit codes: 0 done, 1 usage, 2 archive or file error, 3 path not in the archive.\n";
+
+int UsageError(const std::string& why) {
+    if (!why.empty()) {
+        Cli::Complain(why);
+    }
+    std::fputs(kUsage, stderr);
+    return Cli::Usage;
+}
+
+// A name as shown: up to its first U+0000, in UTF-8.
+std::string Shown(const std::u16string& name) {
+    return CodePage::ToUtf8(name.substr(0, name.find(u'\0')));
+}
+
+// A bar on stderr, drawn only when stderr is a terminal and only when the shown percentage changes.
+class TTerminalProgress : public TProgressIndicator {
+public:
+    TTerminalProgress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+    ~TTerminalProgress() override {
+        if (drawn_) {
+            std::fputc('\n', stderr);
+        }
+    }
+    TTerminalProgress(const TTerminalProgress&) = delete;
+    TTerminalProgress& operator=(const TTerminalProgress&) = delete;
+
+    void SetMax(std::int32_t value) override {
+        max_ = value;
+        percent_ = -1;
+    }
+    std::int32_t Max() const override { return max_; }
+    void SetPosition(std::int32_t value) override {
+        if (!enabled_ || max_ <= 0) {
+            return;
+        }
+        const int percent = static_cast<int>(std::int64_t{value} * 100 / max_);
+        if (percent == percent_) {
+            return;
+        }
+        percent_ = percent;
+        constexpr int width = 40;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %" PRId32 "/%" PRId32, filled,
+                     "########################################", width - filled, "", percent, value, max_);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+private:
+    bool enabled_;
+    bool drawn_ = false;
+    std::int32_t max_ = 0;
+    int percent_ = -1;
+};
+
+int List(const std::vector<std::string>& args) {
+    bool longFormat = false;
+    std::vector<std::string> rest;
+    for (const std::string& arg : args) {
+        if (arg == "-l") {
+            longFormat = true;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    if (rest.size() != 1) {
+        return UsageError("list needs one ARCHIVE");
+    }
+    TBSA bsa(rest[0], nullptr);
+    std::string out;
+    for (std::int32_t i = 1; i <= bsa.FilesCount; ++i) {
+        const TFileData& entry = bsa.Files()[static_cast<std::size_t>(i)];
+        if (longFormat) {
+            char prefix[64];
+            std::snprintf(prefix, sizeof prefix, "%11" PRId32 " %12" PRId64 "  ", entry.DataSize,
+                          entry.PointToData);
+            out += prefix;
+        }
+        out += Shown(entry.Name);
+        out += '\n';
+        if (out.size() > (1 << 16)) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? Cli::Done : Cli::FileError;
+}
+
+int Extract(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        return UsageError("extract needs ARCHIVE PATH OUT");
+    }
+    TBSA bsa(args[0], nullptr);
+    if (!bsa.ExtractFile(CodePage::FromUtf8(args[1]) + u'\0', args[2])) {
+        Cli::Complain("not in the archive: " + args[1]);
+        return Cli::NotFound;
+    }
+    return Cli::Done;
+}
+
+int ExtractAll(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        return UsageError("extract-all needs ARCHIVE DIR");
+    }
+    std::string target = args[1];
+    if (target.empty() || target.back() != '/') {
+        target += '/';
+    }
+    // The bar follows the reading of the tables, then the extraction.
+    TTerminalProgress progress;
+    TBSA bsa(args[0], &progress);
+    bsa.ExtractAll(target);
+    return Cli::Done;
+}
+
+int Pack(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        return UsageError("pack needs DIR ARCHIVE");
+    }
+    const std::int32_t count = BSAWriter::PackFolder(args[0], args[1]);
+    std::printf("Packed %" PRId32 " files into %s\n", count, args[1].c_str());
+    return Cli::Done;
+}
+
+int Dispatch(const std::string& command, const std::vector<std::string>& args) {
+    if (command == "list") {
+        return List(args);
+    }
+    if (command == "extract") {
+        return Extract(args);
+    }
+    if (command == "extract-all") {
+        return ExtractAll(args);
+    }
+    if (command == "pack") {
+        return Pack(args);
+    }
+    // Image commands (tools/ImageCommands.cpp) are dispatched here:
+    // if (command == "image-info") return ImageInfo(args);
+    // if (command == "image-export") return ImageExport(args);
+    return UsageError(command == "-h" || command == "--help" ? "" : "unknown command: " + command);
+}
+
+} // namespace
+
+namespace Cli {
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "tolvane-cli: %s\n", message.c_str());
+}
+} // namespace Cli
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return UsageError("");
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        return Dispatch(argv[1], args);
+    } catch (const EFileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", FileErrors::OutOfMemory);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+    return Cli::FileError;
+}
