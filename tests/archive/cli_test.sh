@@ -7,14 +7,14 @@ demo="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-expect_rc() { local want=$1; shift; "$@" >"$work/out" 2>"$work/err"; local rc=$?; [ "$rc" -eq "$want" ] || fail "$* gave $rc, wanted $want: $(cat "$work/err")"; }
+expect_rc() { local want=$1; shift; "$@" >"$work/stdout" 2>"$work/err"; local rc=$?; [ "$rc" -eq "$want" ] || fail "$* gave $rc, wanted $want: $(cat "$work/err")"; }
 
 python3 "$demo" "$work/tree" || fail "demo tree"
 expect_rc 0 "$cli" pack "$work/tree" "$work/demo.bsa"
 expect_rc 0 "$cli" list "$work/demo.bsa"
-grep -qx 'meshes\\armor\\iron_helmet.nif' "$work/out" || fail "list lacks meshes\\armor\\iron_helmet.nif"
+grep -qx 'meshes\\armor\\iron_helmet.nif' "$work/stdout" || fail "list lacks meshes\\armor\\iron_helmet.nif"
 expect_rc 0 "$cli" list -l "$work/demo.bsa"
-grep -Eq '^ +448 +[0-9]+  meshes\\armor\\iron_helmet.nif$' "$work/out" || fail "list -l: $(cat "$work/out")"
+grep -Eq '^ +448 +[0-9]+  meshes\\armor\\iron_helmet.nif$' "$work/stdout" || fail "list -l: $(cat "$work/stdout")"
 expect_rc 0 "$cli" extract "$work/demo.bsa" 'readme.txt' "$work/readme.txt"
 cmp -s "$work/readme.txt" "$work/tree/readme.txt" || fail "extract content"
 expect_rc 3 "$cli" extract "$work/demo.bsa" 'README.TXT' "$work/never"
