@@ -1,0 +1,97 @@
+// libFuzzer harness: opens arbitrary bytes as an archive, walks the folder tree, and copies every entry
+// into memory. Errors of the file layer are expected; crashes, leaks, hangs and broken invariants are not.
+
+#include "archive/BSAUnit.h"
+#include "archive/FileError.h"
+#include "archive/Progress.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class TNullProgress : public TProgressIndicator {
+public:
+    void SetMax(std::int32_t value) override { max_ = value; }
+    void SetPosition(std::int32_t) override {}
+    std::int32_t Max() const override { return max_; }
+
+private:
+    std::int32_t max_ = 0;
+};
+
+// The input lives in an anonymous memory file that the reader opens by its /proc path.
+int InputFile() {
+    static const int fd = ::memfd_create("archive-fuzz", MFD_CLOEXEC);
+    if (fd < 0) {
+        std::abort();
+    }
+    return fd;
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+void Exercise(TBSA& bsa) {
+    // Every archive index belongs to exactly one file entry.
+    std::vector<int> seen(static_cast<std::size_t>(bsa.FilesCount > 0 ? bsa.FilesCount + 1 : 1), 0);
+    for (const auto& parent : bsa.Parents) {
+        Check(bsa.GetParentIndex(parent->Name) >= 0);
+        for (const auto& folder : parent->Folders) {
+            Check(folder->Count() > 0);
+            for (const TFileRec& rec : folder->Entries()) {
+                Check(rec.BSAIndex >= 1 && rec.BSAIndex <= bsa.FilesCount);
+                ++seen[static_cast<std::size_t>(rec.BSAIndex)];
+                Check(folder->Path() + rec.Name == bsa.Files()[static_cast<std::size_t>(rec.BSAIndex)].Name);
+            }
+        }
+    }
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        Check(seen[i] == 1);
+    }
+    TMemoryStream stream;
+    for (std::int32_t i = 1; i <= bsa.FilesCount; ++i) {
+        const TFileData& entry = bsa.Files()[static_cast<std::size_t>(i)];
+        // Disk paths never climb out of the target: no empty, "." or ".." step, no leading '/'.
+        const std::string relative = TBSA::SafeRelativePath(entry.Name);
+        for (std::size_t start = 0; !relative.empty() && start <= relative.size();) {
+            std::size_t end = relative.find('/', start);
+            end = end == std::string::npos ? relative.size() : end;
+            const std::string step = relative.substr(start, end - start);
+            Check(!step.empty() && step != "." && step != "..");
+            start = end + 1;
+        }
+        const std::int32_t first = bsa.GetBSAIndex(entry.Name);
+        Check(first >= 1 && first <= i && bsa.Files()[static_cast<std::size_t>(first)].Name == entry.Name);
+        try {
+            Check(bsa.ExtractFileToStream(stream, i));
+            Check(stream.Size() == static_cast<std::size_t>(entry.DataSize));
+        } catch (const EFileError&) {
+            Check(stream.Size() == 0);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const int fd = InputFile();
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+        std::abort();
+    }
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    TNullProgress progress;
+    try {
+        TBSA bsa(path, &progress);
+        Exercise(bsa);
+    } catch (const EFileError&) {
+    }
+    return 0;
+}
