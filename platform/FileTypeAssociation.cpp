@@ -1,16 +1,17 @@
 #include "platform/FileTypeAssociation.h"
 
+#include "archive/FileError.h"
 #include "platform/FileWrite.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 const QString MimeType = QStringLiteral("application/x-bsa");
 const QString DesktopId = QStringLiteral("tolvane.desktop");
 const QString IconName = QStringLiteral("tolvane");
-constexpr int SmallIconSize = 48;
+constexpr int IconSizes[] = {256, 48};
 constexpr int ToolTimeoutMs = 60000;
 
 QString BaseDirectory(const char* variable, const QString& fallbackBelowHome) {
@@ -72,24 +73,23 @@ QByteArray PngBytes(const QImage& image) {
 }
 
 void InstallIcon(const QString& dataHome, const QString& sourcePath) {
-    const std::optional<QByteArray> source = PlatformFiles::ReadFileIfExists(sourcePath);
-    if (!source) {
-        return;
+    std::optional<QByteArray> source;
+    try {
+        source = PlatformFiles::ReadFileIfExists(sourcePath);
+    } catch (const EFileError&) {
+        return; // an unreadable icon is skipped like a missing one
     }
-    const QImage image = QImage::fromData(*source);
+    const QImage image = source ? QImage::fromData(*source) : QImage();
     if (image.isNull()) {
         return;
     }
-    QList<std::pair<QSize, QByteArray>> sizes{{image.size(), *source}};
-    if (image.size() != QSize(SmallIconSize, SmallIconSize)) {
-        sizes.append({QSize(SmallIconSize, SmallIconSize),
-                      PngBytes(image.scaled(SmallIconSize, SmallIconSize, Qt::IgnoreAspectRatio,
-                                            Qt::SmoothTransformation))});
-    }
     const QString fileName = IconName + QStringLiteral(".png");
-    for (const auto& [size, bytes] : sizes) {
-        const QString sizeFolder =
-            dataHome + QStringLiteral("/icons/hicolor/%1x%2/").arg(size.width()).arg(size.height());
+    for (const int size : IconSizes) {
+        const QByteArray bytes =
+            image.size() == QSize(size, size)
+                ? *source
+                : PngBytes(image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QString sizeFolder = dataHome + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
         WriteItem(sizeFolder + QStringLiteral("mimetypes"), fileName, bytes);
         WriteItem(sizeFolder + QStringLiteral("apps"), fileName, bytes);
     }

@@ -17,8 +17,8 @@ public:
 //   1. the shared-mime-info package DataHome/mime/packages/tolvane-bsa.xml: type application/x-bsa, glob
 //      *.bsa (no content rule: the header bytes collide with TrueType fonts), comment
 //      "BSA Pack File Type", icon "tolvane";
-//   2. the icon AppPath + "Tolvane.png" as DataHome/icons/hicolor/<W>x<H>/{mimetypes,apps}/tolvane.png, at
-//      its own size and at 48x48 (skipped when the source is missing or unreadable);
+//   2. the icon AppPath + "Tolvane.png" as DataHome/icons/hicolor/<N>x<N>/{mimetypes,apps}/tolvane.png for N
+//      256 and 48, scaled when the source has another size (skipped when it is missing or unreadable);
 //   3. the desktop entry DataHome/applications/tolvane.desktop: Exec="<ExecutablePath>" %f,
 //      MimeType=application/x-bsa;, Icon=tolvane;
 //   4. ConfigHome/mimeapps.list: "application/x-bsa=tolvane.desktop;" in [Default Applications], every other

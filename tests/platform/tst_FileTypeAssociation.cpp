@@ -92,6 +92,7 @@ private Q_SLOTS:
     void folderThatCannotBeMadeIsSkipped();
     void fileThatCannotBeWrittenStops();
     void missingIconIsSkipped();
+    void otherIconSizesAreScaled();
     void desktopToolsAgree();
     void baseDirectoryDefaults();
 };
@@ -255,10 +256,22 @@ void TestFileTypeAssociation::fileThatCannotBeWrittenStops() {
 
 void TestFileTypeAssociation::missingIconIsSkipped() {
     TSandbox box;
-    QVERIFY(QFile::remove(box.paths.AppPath + QStringLiteral("Tolvane.png")));
+    const QString icon = box.paths.AppPath + QStringLiteral("Tolvane.png");
+    QVERIFY(QFile::remove(icon));
+    box.Associate();
+    QVERIFY(QDir(icon).mkpath(QStringLiteral("."))); // now unreadable as a file
     box.Associate();
     QVERIFY(!QFile::exists(box.Data("icons")));
     QVERIFY(QFile::exists(box.Data("applications/tolvane.desktop")));
+}
+
+void TestFileTypeAssociation::otherIconSizesAreScaled() {
+    TSandbox box;
+    const QString icon = box.paths.AppPath + QStringLiteral("Tolvane.png");
+    QVERIFY(QImage(QStringLiteral(TOLVANE_ICON_PNG)).scaled(100, 60).save(icon));
+    box.Associate();
+    QCOMPARE(QImage(box.Data("icons/hicolor/256x256/apps/tolvane.png")).size(), QSize(256, 256));
+    QCOMPARE(QImage(box.Data("icons/hicolor/48x48/mimetypes/tolvane.png")).size(), QSize(48, 48));
 }
 
 void TestFileTypeAssociation::desktopToolsAgree() {
