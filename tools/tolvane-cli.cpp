@@ -6,6 +6,7 @@
 #include "archive/FileError.h"
 #include "archive/Progress.h"
 #include "tools/CliCommon.h"
+#include "tools/ImageCommands.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -25,7 +26,10 @@ const char* const kUsage =
     "  tolvane-cli extract ARCHIVE PATH OUT   one file by its exact internal path\n"
     "  tolvane-cli extract-all ARCHIVE DIR    every file below DIR\n"
     "  tolvane-cli pack DIR ARCHIVE           a folder tree into a new archive\n"
-    "Exit codes: 0 done, 1 usage, 2 archive or file error, 3 path not in the archive.\n";
+    "  tolvane-cli image-info FILE            every sub-image: index, size, pixel format, bytes;\n"
+    "                                         the resolution when the file records one\n"
+    "  tolvane-cli image-export FILE OUTDIR   every sub-image as a PNG\n"
+    "Exit codes: 0 done, 1 usage, 2 archive, image or file error, 3 path not in the archive.\n";
 
 int UsageError(const std::string& why) {
     if (!why.empty()) {
@@ -164,9 +168,12 @@ int Dispatch(const std::string& command, const std::vector<std::string>& args) {
     if (command == "pack") {
         return Pack(args);
     }
-    // Image commands (tools/ImageCommands.cpp) are dispatched here:
-    // if (command == "image-info") return ImageInfo(args);
-    // if (command == "image-export") return ImageExport(args);
+    if (command == "image-info") {
+        return ImageInfo(args);
+    }
+    if (command == "image-export") {
+        return ImageExport(args);
+    }
     return UsageError(command == "-h" || command == "--help" ? "" : "unknown command: " + command);
 }
 
