@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,6 +32,31 @@ QString DefaultDragBase() {
         return cache;
     }
     return QDir::homePath() + QStringLiteral("/.cache");
+}
+
+const QString RunFolderPrefix = QStringLiteral("tolvane-drag-");
+
+// Removes the run folders that earlier runs left behind when they were killed: those named after a process
+// that no longer exists, if they are this user's own folders.
+void RemoveStaleRunFolders(const QString& baseFolder) {
+    const QDir base(baseFolder);
+    const QStringList names =
+        base.entryList({RunFolderPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        bool isNumber = false;
+        const qint64 pid =
+            name.mid(RunFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid() ||
+            ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat info {};
+        const QString path = base.filePath(name);
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_uid == ::getuid()) {
+            QDir(path).removeRecursively();
+        }
+    }
 }
 
 } // namespace
@@ -48,8 +76,11 @@ QString TDragOutFolders::NewDragFolder() {
         if (!QDir().mkpath(baseFolder_)) {
             return {};
         }
+        RemoveStaleRunFolders(baseFolder_);
         // mkdtemp makes the folder with mode 0700.
-        QByteArray pattern = QFile::encodeName(baseFolder_ + QStringLiteral("/tolvane-drag-XXXXXX"));
+        QByteArray pattern = QFile::encodeName(baseFolder_ + QLatin1Char('/') + RunFolderPrefix +
+                                               QString::number(QCoreApplication::applicationPid()) +
+                                               QStringLiteral("-XXXXXX"));
         if (::mkdtemp(pattern.data()) == nullptr) {
             return {};
         }

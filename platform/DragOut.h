@@ -14,7 +14,8 @@ class TMemoryStream;
 // The private folders into which dragged files are written when a drop target asks for them: one folder
 // for this run (mode 0700, below $XDG_RUNTIME_DIR, else below the user's cache folder), one subfolder per
 // drag. Owned by the application for the whole run: the destructor removes everything, since file managers
-// may copy the file after the drag has returned.
+// may copy the file after the drag has returned. The run folder is named after the process
+// (tolvane-drag-<pid>-XXXXXX); making one first removes those of earlier runs that were killed.
 class TDragOutFolders {
 public:
     // Below $XDG_RUNTIME_DIR when it names an existing folder, else below $XDG_CACHE_HOME (or ~/.cache).

@@ -125,7 +125,7 @@ void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
 
 void WriteNewFile(const QString& path, QByteArrayView bytes) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         RaiseCreate(path, errno);
     }

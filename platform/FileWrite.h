@@ -15,7 +15,8 @@ namespace PlatformFiles {
 // "Cannot create file "<path>". <reason>".
 void WriteFileReplacing(const QString& path, QByteArrayView bytes);
 
-// Creates a new file at path (never following or replacing anything there) holding bytes, mode 0600.
+// Creates a new file at path (never following or replacing anything there) holding bytes, mode 0666 less
+// the umask.
 // Raises EFileError "Cannot create file "<path>". <reason>".
 void WriteNewFile(const QString& path, QByteArrayView bytes);
 

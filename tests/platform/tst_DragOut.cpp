@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void refusedNameGivesEmptyAnswer();
     void foldersOutliveTheDragAndGoAtExit();
     void defaultBaseFolder();
+    void foldersOfKilledRunsGo();
     void dragStart_data();
     void dragStart();
 };
@@ -97,6 +99,9 @@ void TestDragOut::producesTheFileOnFirstRequestOnly() {
     QVERIFY(path.startsWith(folders.RunFolder() + QLatin1Char('/')));
     QCOMPARE(Mode(folders.RunFolder()), 0700);
     QCOMPARE(Mode(QFileInfo(path).path()), 0700);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(Mode(path), static_cast<int>(0666 & ~mask)); // an ordinary file once copied out of the folder
 
     // The raw format as the X11 and Wayland code asks for it, and a second request: the same file.
     QCOMPARE(data.data(QStringLiteral("text/uri-list")), urls.first().toEncoded() + "\r\n");
@@ -199,6 +204,29 @@ void TestDragOut::defaultBaseFolder() {
     }
     QVERIFY(FilesBelow(runtime.path()).isEmpty());
     QVERIFY(FilesBelow(cache.path()).isEmpty());
+}
+
+void TestDragOut::foldersOfKilledRunsGo() {
+    QTemporaryDir base;
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QDir dir(base.path());
+    const QString dead = QStringLiteral("tolvane-drag-%1-AbCdEf").arg(deadPid);
+    const QString alive = QStringLiteral("tolvane-drag-%1-AbCdEf").arg(QCoreApplication::applicationPid());
+    const QString other = QStringLiteral("tolvane-drag-notapid");
+    for (const QString& name : {dead, alive, other}) {
+        QVERIFY(dir.mkpath(name + QStringLiteral("/1")));
+        QVERIFY(QFile(dir.filePath(name + QStringLiteral("/1/a.dds"))).open(QIODevice::WriteOnly));
+    }
+
+    TDragOutFolders folders(base.path());
+    QVERIFY(!folders.NewDragFolder().isEmpty());
+    QVERIFY(!dir.exists(dead));
+    QVERIFY(dir.exists(alive + QStringLiteral("/1/a.dds")));
+    QVERIFY(dir.exists(other + QStringLiteral("/1/a.dds")));
 }
 
 void TestDragOut::dragStart_data() {
