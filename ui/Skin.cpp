@@ -66,6 +66,7 @@ void Apply(QApplication& app) {
         " background: #E4E4E4; margin-right: 1px; }"
         "QTabBar::tab:selected { background: #F0F0F0; }"
         "QTabBar::tab:hover:!selected { background: #EDF3FB; }"
+        "QPushButton { padding: 2px 4px; }"
         "QSplitter::handle { background: #DADADA; }"
         "QListView { border: 1px solid #B8B8B8; }"
         "QProgressBar { border: 1px solid #B8B8B8; background: #FFFFFF; }"

@@ -262,10 +262,10 @@ void TForm1::CreateControls() {
     SetTag(ConfigPage, -1);
     sSpeedButton1 = new QPushButton(QStringLiteral("Ассоциировать BSA файлы"), ConfigPage);
     sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
-    sSpeedButton1->setGeometry(3, 11, 166, 22);
+    sSpeedButton1->setGeometry(3, 11, std::max(166, sSpeedButton1->sizeHint().width()), 22);
     PaintIconsCheck = new QCheckBox(QStringLiteral("Рисовать папку icons "), ConfigPage);
     PaintIconsCheck->setObjectName(QStringLiteral("PaintIconsCheck"));
-    PaintIconsCheck->setGeometry(3, 39, 147, 21);
+    PaintIconsCheck->setGeometry(3, 39, std::max(147, PaintIconsCheck->sizeHint().width()), 21);
     sGroupBox1 = new QGroupBox(QStringLiteral("Размер иконок"), ConfigPage);
     sGroupBox1->setObjectName(QStringLiteral("sGroupBox1"));
     sGroupBox1->setGeometry(3, 66, 166, 79);
@@ -321,7 +321,9 @@ void TForm1::LayoutTopPanel() {
     const int dx = sPanel1->width() - DesignPanelWidth;
     CountLbl->adjustSize();
     CountLbl->move(3, 13);
-    ExtractBtn->setGeometry(128, 9, 89, 22);
+    // A font wider than the layout's may need a little more room than 89 pixels; up to 100 keeps the gap
+    // before ExtractPathLbl.
+    ExtractBtn->setGeometry(128, 9, std::clamp(ExtractBtn->sizeHint().width(), 89, 100), 22);
     ShowPreviewCheck->setGeometry(600 + dx, 16, 98, 21);
     BtnPrev->setGeometry(700 + dx, 15, 23, 22);
     BtnNext->setGeometry(730 + dx, 15, 23, 22);

@@ -1,0 +1,74 @@
+// Opening an archive of 20,000 files in 2,000 folders into the window (LoadBSA: reader, pages, sorted folder
+// lists) beside the reader alone on the same archive. Runs on the offscreen platform.
+#include "archive/BSAUnit.h"
+#include "archive/BSAWriter.h"
+#include "ui/Application.h"
+#include "ui/Skin.h"
+#include "ui/Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int FolderCount = 2000;
+constexpr int FilesPerFolder = 10;
+const char* const TopFolders[] = {"textures", "meshes", "sound", "icons", "music"};
+
+std::string ArchivePath;
+QString ProgramDir;
+
+void WriteArchive(const std::string& path) {
+    std::vector<BSAWriter::TEntry> entries;
+    entries.reserve(FolderCount * FilesPerFolder);
+    for (int folder = 0; folder < FolderCount; ++folder) {
+        const std::string top = TopFolders[folder % 5];
+        for (int file = 0; file < FilesPerFolder; ++file) {
+            char name[96];
+            std::snprintf(name, sizeof name, "%s\\group%02d\\folder%04d\\file%02d.dds", top.c_str(),
+                          folder % 37, folder, file);
+            entries.push_back({name, std::vector<std::uint8_t>(16, std::uint8_t(file))});
+        }
+    }
+    BSAWriter::WriteFile(path, entries);
+}
+
+void BM_Reader(benchmark::State& state) {
+    for (auto _ : state) {
+        TBSA reader(ArchivePath, nullptr);
+        benchmark::DoNotOptimize(reader.FilesCount);
+    }
+}
+BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBSA(benchmark::State& state) {
+    TForm1 form({}, ProgramDir);
+    form.show();
+    for (auto _ : state) {
+        form.LoadBSA(QString::fromStdString(ArchivePath));
+        benchmark::DoNotOptimize(form.Pages.size());
+    }
+}
+BENCHMARK(BM_LoadBSA)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    Skin::Apply(app);
+    QTemporaryDir dir;
+    ProgramDir = dir.path();
+    ArchivePath = (dir.path() + QStringLiteral("/Big.bsa")).toStdString();
+    WriteArchive(ArchivePath);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
