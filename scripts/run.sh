@@ -7,4 +7,4 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCH=
 cmake --build build/release -j "$(nproc)"
 python3 scripts/make_demo.py demo/tree
 build/release/tools/tolvane-cli pack demo/tree demo/Demo.bsa
-build/release/tools/tolvane-cli list -l demo/Demo.bsa
+build/release/app/Tolvane demo/Demo.bsa
