@@ -30,11 +30,13 @@ TBSAParentStructure::TBSAParentStructure(std::u16string aName) : Name(std::move(
 std::int32_t TBSAParentStructure::AddFolder(std::u16string path) {
     const auto position = static_cast<std::int32_t>(Folders.size());
     Folders.push_back(std::make_unique<TBSAFolder>(path));
-    folderIndex_.try_emplace(std::move(path), position); // the first folder with a path keeps it
+    if (folderIndex_.find(std::u16string_view(path)) == folderIndex_.end()) {
+        folderIndex_.emplace(std::move(path), position); // the first folder with a path keeps it
+    }
     return position;
 }
 
-std::int32_t TBSAParentStructure::GetFolderIndex(const std::u16string& path) const {
+std::int32_t TBSAParentStructure::FindFolderIndex(std::u16string_view path) const {
     const auto found = folderIndex_.find(path);
     return found == folderIndex_.end() ? -1 : found->second;
 }

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // The folder structure of an open archive: top-level folders, their folders and the file entries of each
 // folder, all in order of first appearance in the file table. Names are UTF-16 and keep the final U+0000
 // every stored name carries. Comparisons are exact (ordinal, case-sensitive, whole text).
+
+// Hash for maps keyed by UTF-16 text that can be searched with a view, without building a string.
+struct TU16Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+};
 
 struct TFileRec {
     std::u16string Name;       // the name within the folder, final U+0000 included
@@ -49,12 +57,14 @@ public:
     // Appends a new empty folder and answers its position in Folders.
     std::int32_t AddFolder(std::u16string path);
     // First position whose path equals path exactly, or -1.
-    std::int32_t GetFolderIndex(const std::u16string& path) const;
+    std::int32_t GetFolderIndex(const std::u16string& path) const { return FindFolderIndex(path); }
+    std::int32_t FindFolderIndex(std::u16string_view path) const;
     // The folder found by GetFolderIndex, or nullptr.
     TBSAFolder* GetFolder(const std::u16string& path) const;
     // Empties list, then appends each folder's path in Folders order.
     void GetFoldersList(std::vector<std::u16string>& list) const;
 
 private:
-    std::unordered_map<std::u16string, std::int32_t> folderIndex_; // first position per path
+    std::unordered_map<std::u16string, std::int32_t, TU16Hash, std::equal_to<>>
+        folderIndex_; // first per path
 };

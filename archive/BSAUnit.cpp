@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <numeric>
 #include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -252,7 +253,6 @@ void TBSA::ReadFiles() {
     const std::uint8_t* nameOffsets = tables.data() + kRecordSize * n;
 
     A.resize(static_cast<std::size_t>(n) + 1);
-    bsaIndex_.reserve(static_cast<std::size_t>(n));
     SetProgressMax(3 * n);
     std::int64_t counter = 0;
 
@@ -299,7 +299,6 @@ void TBSA::ReadFiles() {
         bytes.resize(static_cast<std::size_t>(length));
         F->ReadBuffered(entry.PointToName, bytes.data(), bytes.size());
         entry.Name = CodePage::Decode(bytes, codePage);
-        bsaIndex_.try_emplace(std::u16string_view(entry.Name), static_cast<std::int32_t>(i));
         AddFolder(entry.Name, static_cast<std::int32_t>(i));
         if (i < n) {
             ++counter;
@@ -309,6 +308,7 @@ void TBSA::ReadFiles() {
         }
     }
     F->DropWindow();
+    BuildNameIndex();
     if (FProgress != nullptr) {
         FProgress->SetPosition(FProgress->Max());
     }
@@ -327,37 +327,91 @@ std::int32_t TBSA::GetParentIndex(const std::u16string& parentName) const {
 }
 
 void TBSA::AddFolder(const std::u16string& fullPath, std::int32_t bsaIndex) {
+    const std::u16string_view path(fullPath);
+    const std::size_t split = path.find_last_of(u"\\:");
+    const std::u16string_view fileName = split == std::u16string_view::npos ? path : path.substr(split + 1);
+    const std::u16string_view folderPath =
+        split == std::u16string_view::npos ? std::u16string_view() : path.substr(0, split + 1);
+    // Names of one folder often follow each other. Equal folder paths mean equal top-level folders too: the
+    // first '\\' of a path lies inside its folder path whenever there is one.
+    if (lastFolder_ != nullptr && lastFolder_->Path() == folderPath) {
+        lastFolder_->AddFile(std::u16string(fileName), bsaIndex);
+        return;
+    }
     std::u16string parentFolder = GetParentFolder(fullPath);
     std::int32_t parentIndex = GetParentIndex(parentFolder);
-    const std::size_t split = fullPath.find_last_of(u"\\:");
-    std::u16string fileName = split == std::u16string::npos ? fullPath : fullPath.substr(split + 1);
-    std::u16string folderPath =
-        split == std::u16string::npos ? std::u16string() : fullPath.substr(0, split + 1);
     if (parentIndex == -1) {
         parentIndex = static_cast<std::int32_t>(Parents.size());
         Parents.push_back(std::make_unique<TBSAParentStructure>(parentFolder));
-        parentIndex_.try_emplace(std::move(parentFolder), parentIndex);
-        TBSAParentStructure& parent = *Parents.back();
-        const std::int32_t folderIndex = parent.AddFolder(std::move(folderPath));
-        parent.Folders[static_cast<std::size_t>(folderIndex)]->AddFile(std::move(fileName), bsaIndex);
-        return;
+        parentIndex_.emplace(std::move(parentFolder), parentIndex);
     }
     TBSAParentStructure& parent = *Parents[static_cast<std::size_t>(parentIndex)];
-    std::int32_t folderIndex = parent.GetFolderIndex(folderPath);
+    std::int32_t folderIndex = parent.FindFolderIndex(folderPath);
     if (folderIndex == -1) {
-        folderIndex = parent.AddFolder(std::move(folderPath));
+        folderIndex = parent.AddFolder(std::u16string(folderPath));
     }
-    parent.Folders[static_cast<std::size_t>(folderIndex)]->AddFile(std::move(fileName), bsaIndex);
+    lastFolder_ = parent.Folders[static_cast<std::size_t>(folderIndex)].get();
+    lastFolder_->AddFile(std::u16string(fileName), bsaIndex);
 }
 
 // ---- Extraction ----
 
+void TBSA::BuildNameIndex() {
+    const auto n = static_cast<std::size_t>(FilesCount);
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * n) {
+        ++bits;
+    }
+    bsaIndex_.assign(std::size_t{1} << bits, TNameSlot{});
+    const std::size_t mask = bsaIndex_.size() - 1;
+    // Insert in home-slot order (a counting sort on the top bits of the home slot, stable in archive index)
+    // so that the table is filled front to back instead of at random: large archives stay linear.
+    const int bucketBits = std::min(bits, 16);
+    const auto bucketOf = [&](std::size_t hash) { return (hash & mask) >> (bits - bucketBits); };
+    std::vector<std::size_t> hashes(n + 1);
+    std::vector<std::size_t> starts((std::size_t{1} << bucketBits) + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        hashes[i] = TU16Hash{}(A[i].Name);
+        ++starts[bucketOf(hashes[i]) + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<std::int32_t> order(n);
+    for (std::size_t i = 1; i <= n; ++i) {
+        order[starts[bucketOf(hashes[i])]++] = static_cast<std::int32_t>(i);
+    }
+    for (const std::int32_t index : order) {
+        const std::size_t hash = hashes[static_cast<std::size_t>(index)];
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::u16string& name = A[static_cast<std::size_t>(index)].Name;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const TNameSlot held = bsaIndex_[slot];
+            if (held.index == 0) {
+                bsaIndex_[slot] = TNameSlot{index, tag};
+                break;
+            }
+            if (held.tag == tag && A[static_cast<std::size_t>(held.index)].Name == name) {
+                break; // equal names share a bucket and arrive in index order: the lower index keeps the path
+            }
+        }
+    }
+}
+
 std::int32_t TBSA::GetBSAIndex(const std::u16string& internalPathName) const {
-    if (FilesCount <= 0) {
+    if (FilesCount <= 0 || bsaIndex_.empty()) {
         return -1;
     }
-    const auto found = bsaIndex_.find(std::u16string_view(internalPathName));
-    return found == bsaIndex_.end() ? -1 : found->second;
+    const std::size_t hash = TU16Hash{}(internalPathName);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = bsaIndex_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const TNameSlot held = bsaIndex_[slot];
+        if (held.index == 0) {
+            return -1;
+        }
+        if (held.tag == tag && A[static_cast<std::size_t>(held.index)].Name == internalPathName) {
+            return held.index;
+        }
+    }
 }
 
 const TFileData& TBSA::CheckedEntry(std::int32_t index) const {

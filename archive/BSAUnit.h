@@ -79,7 +79,15 @@ private:
     TOffsetHeaderData FOffsetHeader;
     TProgressIndicator* FProgress = nullptr;
 
-    std::unordered_map<std::u16string, std::int32_t> parentIndex_; // first position per top-level name
-    // Lowest archive index per path; the views point into A, which is sized once and never changes after.
-    std::unordered_map<std::u16string_view, std::int32_t> bsaIndex_;
+    // First position per top-level name.
+    std::unordered_map<std::u16string, std::int32_t, TU16Hash, std::equal_to<>> parentIndex_;
+    // Lowest archive index per internal path: open addressing over archive indices (0 = free slot), the
+    // names themselves stay in A.
+    struct TNameSlot {
+        std::int32_t index = 0;
+        std::uint32_t tag = 0; // upper hash bits, so that most unequal names are never compared
+    };
+    std::vector<TNameSlot> bsaIndex_;
+    TBSAFolder* lastFolder_ = nullptr; // the folder the previous AddFolder filed into
+    void BuildNameIndex();
 };
