@@ -11,7 +11,8 @@ TPageSplitter::TPageSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent
 }
 
 void TPageSplitter::AddPane(QWidget* pane, int width) {
-    pane->setMinimumWidth(1); // any width the settings give is applied as is
+    // Any width the settings give is applied as is, down to zero.
+    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     addWidget(pane);
     widths_.push_back(std::max(width, 0));
     shown_.push_back(true);

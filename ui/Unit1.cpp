@@ -2,6 +2,7 @@
 
 #include "archive/BSAUnit.h"
 #include "archive/VarUnit.h"
+#include "imaging/MultiImage.h"
 #include "ui/AppPath.h"
 #include "ui/Application.h"
 #include "ui/ElideLabel.h"
@@ -215,6 +216,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& programDir, QWidget*
     }
 }
 
+// Out of line: the members' types are complete here.
 TForm1::~TForm1() {
     if (!destroyed_)
         FormDestroy();
@@ -377,6 +379,7 @@ void TForm1::FormCreate() {
     IconSize48Check->setChecked(AppIni->ReadInteger(FormSection, QStringLiteral("IconSize"), 32) == 48);
     // 8.-11.
     BSA.reset();
+    FImage = std::make_unique<TMultiImage>();
     SetUnsupported();
     Pages.clear();
     // 12. The Config page is the only page from the start.
@@ -402,6 +405,7 @@ void TForm1::FormDestroy() {
     AppIni.reset();
     ClearPages();
     BSA.reset();
+    FImage.reset();
 }
 
 void TForm1::SaveConfig() {

@@ -23,6 +23,7 @@ class QSplitterHandle;
 class QTabWidget;
 class TBSA;
 class TElideLabel;
+class TMultiImage;
 class TPageSplitter;
 class TPreviewImage;
 
@@ -115,6 +116,7 @@ public:
 
     std::unique_ptr<TIniFile> AppIni;
     std::vector<std::unique_ptr<TPage>> Pages;
+    std::unique_ptr<TMultiImage> FImage; // what the preview shows
 
     // Start-up and shutdown. The constructor runs FormCreate and the destructor FormDestroy (once); an error
     // either raises is shown by the application's error dialog.

@@ -2,7 +2,9 @@
 // category pages and their layout, and the log window.
 #include "archive/BSAUnit.h"
 #include "archive/FileError.h"
+#include "imaging/MultiImage.h"
 #include "tests/support/TestSupport.h"
+#include "ui/AppPath.h"
 #include "ui/Application.h"
 #include "ui/ElideLabel.h"
 #include "ui/LogFormUnit.h"
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTest>
@@ -107,6 +110,8 @@ private Q_SLOTS:
     void unwritableConfigIsReportedOnce();
     void errorsLeavingHandlersAreShown();
     void logWindow();
+    void onlyTheMainWindowIsShown();
+    void appPathFallsBackToUserDataFolder();
 
 private:
     std::unique_ptr<TForm1> MakeForm(const TTempDir& dir, const QStringList& args = {}) {
@@ -141,6 +146,7 @@ void TestMainWindow::startsWithoutArgument() {
     QVERIFY(form->PaintIconsCheck->isChecked());
     QVERIFY(form->IconSize32Check->isChecked());
     QVERIFY(form->acceptDrops());
+    QVERIFY(form->FImage);
     QVERIFY(!form->GetActiveFolderList() && !form->GetActiveFileList());
     QCOMPARE(AppPath, dir.Path());
     form->show();
@@ -549,6 +555,31 @@ void TestMainWindow::logWindow() {
     QVERIFY(log.Memo->toPlainText().isEmpty());
     QCOMPARE(log.sPanel1->height(), 41);
     QCOMPARE(log.sSpeedButton1->text(), QStringLiteral("Clear"));
+}
+
+void TestMainWindow::onlyTheMainWindowIsShown() {
+    TTempDir dir;
+    auto form = MakeForm(dir);
+    TLogForm log;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QWidgetList shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            shown.append(widget);
+    }
+    QCOMPARE(shown, QWidgetList{form.get()});
+}
+
+void TestMainWindow::appPathFallsBackToUserDataFolder() {
+    TTempDir dir;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.File("data")));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", saved); });
+    // A folder the user cannot write to (here: one that does not exist) gives the per-user data folder.
+    QCOMPARE(ResolveAppPath(Q(dir.File("prog"))), Q(dir.File("data/Tolvane/")));
+    QVERIFY(std::filesystem::is_directory(dir.File("data/Tolvane")));
+    QCOMPARE(ResolveAppPath(Q(dir.File("data"))), Q(dir.File("data/")));
 }
 
 int main(int argc, char** argv) {
