@@ -15,17 +15,22 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 
-# Wall seconds and peak RSS (kB) of a command, best of three runs.
-measure() {
-    local best="" rss=""
+# Best wall time (ms) of three runs and the peak RSS (kB) of that run. BEFORE runs untimed before each run.
+measure() { # BEFORE COMMAND...
+    local before=$1 best="" rss=""
+    shift
     for _ in 1 2 3; do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-        read -r t m <"$work/time"
-        if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; rss=$m; fi
+        eval "$before"
+        local start end ms
+        start=$(date +%s%N)
+        /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null
+        end=$(date +%s%N)
+        ms=$(((end - start) / 1000000))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; rss=$(cat "$work/time"); fi
     done
     echo "$best $rss"
 }
-row() { printf '  %-44s %8s s  %9s kB peak\n' "$1" "$2" "$3"; }
+row() { printf '  %-40s %8s ms  %9s kB peak RSS\n' "$1" "$2" "$3"; }
 
 make_tree() { # DIR FILES FOLDERS BYTES
     python3 - "$@" <<'PY'
@@ -50,13 +55,13 @@ case_tree() { # NAME FILES FOLDERS BYTES
     make_tree "$work/$name" "$2" "$3" "$4"
     "$cli" pack "$work/$name" "$work/$name.bsa" >/dev/null
     cat "$work/$name.bsa" >/dev/null # warm the page cache
-    read -r t m < <(measure cat "$work/$name.bsa"); row "cat ARCHIVE > /dev/null" "$t" "$m"
-    read -r t m < <(measure "$cli" list "$work/$name.bsa"); row "tolvane-cli list (open + print)" "$t" "$m"
-    "$bench" open "$work/$name.bsa" 5 | sed 's/^/  /'
-    read -r t m < <(measure bash -c "rm -rf '$work/cp' && cp -r '$work/$name' '$work/cp'"); row "cp -r TREE" "$t" "$m"
-    read -r t m < <(measure bash -c "rm -rf '$work/x' && '$cli' extract-all '$work/$name.bsa' '$work/x'")
-    row "tolvane-cli extract-all" "$t" "$m"
-    read -r t m < <(measure bash -c "rm -rf '$work/x'"); row "(rm -rf of the extracted tree, included above)" "$t" "$m"
+    read -r t m < <(measure : cat "$work/$name.bsa"); row "cat ARCHIVE > /dev/null" "$t" "$m"
+    read -r t m < <(measure : "$cli" list "$work/$name.bsa"); row "tolvane-cli list (open + print)" "$t" "$m"
+    "$bench" open "$work/$name.bsa" 5 | sed 's/^/  in process: /'
+    read -r t m < <(measure "rm -rf '$work/cp'; sync" cp -r "$work/$name" "$work/cp"); row "cp -r TREE" "$t" "$m"
+    read -r t m < <(measure "rm -rf '$work/x'; sync" "$cli" extract-all "$work/$name.bsa" "$work/x")
+    row "tolvane-cli extract-all (open + extract)" "$t" "$m"
+    diff -rq "$work/$name" "$work/x" >/dev/null || echo "  EXTRACTED TREE DIFFERS"
     rm -rf "$work/$name" "$work/cp" "$work/x" "$work/$name.bsa"
 }
 
@@ -64,9 +69,9 @@ case_count() { # FILES
     echo "== open $1 files (1 byte each, 1,000 folders)"
     "$bench" make "$1" 1000 1 "$work/count.bsa"
     cat "$work/count.bsa" >/dev/null
-    read -r t m < <(measure cat "$work/count.bsa"); row "cat ARCHIVE > /dev/null" "$t" "$m"
-    "$bench" open "$work/count.bsa" 3 | sed 's/^/  /'
-    read -r t m < <(measure "$bench" open "$work/count.bsa" 1); row "archive_bench open (whole process)" "$t" "$m"
+    read -r t m < <(measure : cat "$work/count.bsa"); row "cat ARCHIVE > /dev/null" "$t" "$m"
+    "$bench" open "$work/count.bsa" 3 | sed 's/^/  in process: /'
+    read -r t m < <(measure : "$bench" open "$work/count.bsa" 1); row "archive_bench open (whole process)" "$t" "$m"
     rm -f "$work/count.bsa"
 }
 
