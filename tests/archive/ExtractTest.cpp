@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ArchiveTest;
 using TestSupport::Entry;
@@ -219,6 +220,22 @@ TEST_F(Extract, LargeEntryCopiesExactly) {
     ASSERT_TRUE(bsa->SetPreviewBuffer(Stored("big.bin")));
     EXPECT_EQ(std::string(bsa->PreviewBuffer.Data(), bsa->PreviewBuffer.Data() + bsa->PreviewBuffer.Size()),
               data);
+}
+
+TEST_F(Extract, CopiesAcrossFileSystems) {
+    // The archive lives below $TMPDIR; a target in shared memory is usually another file system, where the
+    // in-kernel copy between files is refused and the fallback copies.
+    std::error_code error;
+    if (!fs::is_directory("/dev/shm", error) || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no writable /dev/shm";
+    }
+    std::string data(1536 * 1024 + 5, 'q');
+    data[777] = 'z';
+    Open({Entry("big.bin", data)});
+    const std::string target = "/dev/shm/tolvane-extract-test-" + std::to_string(::getpid()) + ".bin";
+    ASSERT_TRUE(bsa->ExtractFile(Stored("big.bin"), target));
+    EXPECT_EQ(TestSupport::ReadText(target), data);
+    fs::remove(target, error);
 }
 
 } // namespace
