@@ -323,9 +323,12 @@ void TForm1::LayoutTopPanel() {
     const int dx = sPanel1->width() - DesignPanelWidth;
     CountLbl->adjustSize();
     CountLbl->move(3, 13);
-    // A font wider than the layout's may need a little more room than 89 pixels; up to 100 keeps the gap
-    // before ExtractPathLbl.
-    ExtractBtn->setGeometry(128, 9, std::clamp(ExtractBtn->sizeHint().width(), 89, 100), 22);
+    // A long count (a lying header can give ten digits and a sign) pushes the button and the path along
+    // instead of running under them. A font wider than the layout's may need a little more than 89 pixels
+    // for the button's text; up to 100 keeps the gap before ExtractPathLbl.
+    const int buttonLeft = std::max(128, CountLbl->geometry().right() + 8);
+    ExtractBtn->setGeometry(buttonLeft, 9, std::clamp(ExtractBtn->sizeHint().width(), 89, 100), 22);
+    const int pathLeft = std::max(232, ExtractBtn->geometry().right() + 12);
     ShowPreviewCheck->setGeometry(600 + dx, 16, 98, 21);
     BtnPrev->setGeometry(700 + dx, 15, 23, 22);
     BtnNext->setGeometry(730 + dx, 15, 23, 22);
@@ -335,7 +338,6 @@ void TForm1::LayoutTopPanel() {
     LabDim->move(880 + dx, 2);
     LabDataFormat->adjustSize();
     LabDataFormat->move(880 + dx, 20);
-    const int pathLeft = 232;
     const int room = std::max(ShowPreviewCheck->x() - 8 - pathLeft, 0);
     const QSize natural = ExtractPathLbl->sizeHint();
     ExtractPathLbl->setGeometry(pathLeft, 13, std::min(natural.width(), room), natural.height());

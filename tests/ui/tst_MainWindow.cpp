@@ -96,6 +96,7 @@ private Q_SLOTS:
     void badArchiveLeavesUsableWindow();
     void failedOpenKeepsPreviousCaptions();
     void emptyArchive();
+    void negativeCountShownAsRead();
     void folderListsSortedWithoutCaseDuplicates();
     void filesAtRootGiveEmptyCaption();
     void geometryAndOptionsRoundTrip();
@@ -300,6 +301,19 @@ void TestMainWindow::emptyArchive() {
     QCOMPARE(form->PageControl->count(), 1);
     QCOMPARE(form->CountLbl->text(), QStringLiteral("Всего файлов: 0"));
     QCOMPARE(form->windowTitle(), Q(path));
+}
+
+void TestMainWindow::negativeCountShownAsRead() {
+    TTempDir dir;
+    const std::uint8_t header[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80};
+    const std::string path = TestSupport::WriteBytes(dir, header, "negative.bsa");
+    auto form = MakeForm(dir, {Q(path)});
+    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QCOMPARE(form->CountLbl->text(), QStringLiteral("Всего файлов: -2147483648"));
+    QCOMPARE(form->PageControl->count(), 1);
+    // The long count pushes the button and the path along instead of running under them.
+    QVERIFY(form->ExtractBtn->x() > form->CountLbl->geometry().right());
+    QVERIFY(form->ExtractPathLbl->x() > form->ExtractBtn->geometry().right());
 }
 
 // Folder paths sort by the locale ignoring case (Russian puts Cyrillic first); of paths equal but for case
