@@ -6,6 +6,8 @@
 #include "ui/AppPath.h"
 #include "ui/Application.h"
 #include "ui/ElideLabel.h"
+#include "ui/ImageList.h"
+#include "ui/MouseUpCheckBox.h"
 #include "ui/PageSplitter.h"
 #include "ui/PreviewImage.h"
 
@@ -239,7 +241,7 @@ void TForm1::CreateControls() {
     ExtractBtn->setObjectName(QStringLiteral("ExtractBtn"));
     ExtractPathLbl = new TElideLabel(sPanel1);
     ExtractPathLbl->setObjectName(QStringLiteral("ExtractPathLbl"));
-    ShowPreviewCheck = new QCheckBox(QStringLiteral("ShowPreview"), sPanel1);
+    ShowPreviewCheck = new TMouseUpCheckBox(QStringLiteral("ShowPreview"), sPanel1);
     ShowPreviewCheck->setObjectName(QStringLiteral("ShowPreviewCheck"));
     BtnPrev = new QPushButton(QStringLiteral("<"), sPanel1);
     BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
@@ -299,6 +301,7 @@ void TForm1::CreateControls() {
             PageControlChange(PageControl);
     });
 
+    CreateListsAndPreview();
     LayoutControls();
 }
 
@@ -496,13 +499,13 @@ void TForm1::LoadBSA(const QString& PathName) {
     for (std::size_t i = 0; i < BSA->Parents.size(); ++i) {
         const TBSAParentStructure& parent = *BSA->Parents[i];
         auto page = std::make_unique<TPage>(QString::fromStdU16String(parent.Name), PageControl);
-        // The lists' and preview's handlers are connected here as they come.
         const int position = static_cast<int>(Pages.size());
         SetTag(page->FolderList, position);
         SetTag(page->FileList, position);
         SetTag(page->Page, static_cast<int>(i));
         Pages.push_back(std::move(page));
         TPage& added = *Pages.back();
+        WirePageHandlers(added);
 
         parent.GetFoldersList(folders);
         SetPageConfig(static_cast<int>(i), added.Caption);

@@ -21,8 +21,11 @@ class QPushButton;
 class QRadioButton;
 class QSplitterHandle;
 class QTabWidget;
+class QListWidgetItem;
 class TBSA;
+class TBSAFolder;
 class TElideLabel;
+class TImageList;
 class TMultiImage;
 class TPageSplitter;
 class TPreviewImage;
@@ -137,8 +140,25 @@ public:
     QListWidget* GetActiveFolderList() const;
     QListWidget* GetActiveFileList() const;
 
+    // Folder and file lists (ui/FileLists.cpp).
+    void FolderListClick(QObject* Sender);
+    void PaintBSAFileStructure(QListWidget* FilesList, const TBSAFolder* BFolder);
+    void PaintIconz(const QString& FolderName, QListWidget* AdvList);
+    int GetIconSize() const;
+    std::unique_ptr<TImageList> ImageList;   // 16x16 type icons: dds16, tga16, jpg16, bmp16, nif16
+    std::unique_ptr<TImageList> ImageList32; // thumbnails of the last thumbnail fill
+
+    // Image preview (ui/Preview.cpp).
+    void FilesListSelectItem(QObject* Sender, QListWidgetItem* Item = nullptr, bool Selected = true);
+    void LoadFile();
+    void SetSupported();
     // Preview labels and step buttons in the state "nothing to show".
     void SetUnsupported();
+    void PaintActiveImage();
+    void BtnNextClick(QObject* Sender);
+    void BtnPrevClick(QObject* Sender);
+    void ShowPreviewCheckMouseUp(QObject* Sender);
+    void ShowPreview(int PageIndex, bool isShow);
 
     // The caption of tab index (the Config tab's is "Config").
     QString TabCaption(int index) const;
@@ -148,6 +168,9 @@ protected:
 
 private:
     void CreateControls();
+    // Image lists, the step buttons and the check box's handlers; the lists' handlers of a new page.
+    void CreateListsAndPreview();
+    void WirePageHandlers(TPage& page);
     void LayoutControls();
     void LayoutTopPanel();
     void SetAutoLabel(QLabel* label, const QString& text);

@@ -1,0 +1,145 @@
+// The image preview: loading the selected file, the three labels, painting the current sub-image, stepping
+// through sub-images and showing or hiding a page's preview area.
+#include "archive/BSAUnit.h"
+#include "imaging/MultiImage.h"
+#include "ui/PreviewImage.h"
+#include "ui/Unit1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// Sizes above this are shown in KiB, truncated.
+constexpr std::int32_t LargestSizeInBytes = 8192;
+
+// A number with no decimal places, thousands grouped by the user's locale.
+QString GroupedNumber(double value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 0);
+}
+
+QListWidgetItem* SelectedItem(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
+} // namespace
+
+void TForm1::FilesListSelectItem(QObject* Sender, QListWidgetItem*, bool) {
+    auto* fileList = qobject_cast<QListWidget*>(Sender);
+    if (!fileList || !BSA)
+        return;
+    const QListWidgetItem* file = SelectedItem(fileList);
+    if (!file)
+        return;
+    const int index = Tag(fileList);
+    if (index < 0 || static_cast<std::size_t>(index) >= Pages.size())
+        return;
+    const QListWidgetItem* folder = SelectedItem(Pages[static_cast<std::size_t>(index)]->FolderList);
+    const QString path = (folder ? folder->data(StoredNameRole).toString() : QString()) +
+                         file->data(StoredNameRole).toString();
+    // A path the archive does not hold must not show the previous file's bytes again; a read error is
+    // reported with the labels already cleared.
+    bool found = false;
+    try {
+        found = BSA->SetPreviewBuffer(path.toStdU16String());
+    } catch (...) {
+        SetUnsupported();
+        throw;
+    }
+    if (!found) {
+        SetUnsupported();
+        return;
+    }
+    LoadFile();
+}
+
+void TForm1::LoadFile() {
+    try {
+        const std::span<const std::uint8_t> bytes = BSA->PreviewBuffer.Bytes();
+        BSA->PreviewBuffer.SetPosition(0);
+        if (DetermineFormat(bytes).isEmpty()) {
+            SetUnsupported();
+            return;
+        }
+        FImage->LoadMultiFromBytes(bytes);
+        if (FImage->ImageCount() > 0 && FImage->AllImagesValid()) {
+            FImage->SetActiveImage(0);
+            SetSupported();
+            PaintActiveImage();
+        } else {
+            SetUnsupported();
+        }
+    } catch (const std::exception&) {
+        SetUnsupported();
+    }
+}
+
+void TForm1::SetSupported() {
+    const TImageData& image = FImage->Current();
+    std::int32_t imgSize = image.Size();
+    QString unit = QStringLiteral("B");
+    if (imgSize > LargestSizeInBytes) {
+        imgSize /= 1024;
+        unit = QStringLiteral("KiB");
+    }
+    QString dimension =
+        QStringLiteral("Dimension: ") + QString::asprintf("%dx%d pixels", image.Width, image.Height);
+    if (const auto& resolution = FImage->Resolution())
+        dimension += QStringLiteral(" (DPI %1x%2)")
+                         .arg(GroupedNumber(resolution->XRes), GroupedNumber(resolution->YRes));
+    LabDim->setText(dimension);
+    LabDataFormat->setText(QStringLiteral("DataFormat: ") + FormatName(image.Format) +
+                           QStringLiteral("   (Size in memory: %1 %2)").arg(GroupedNumber(imgSize), unit));
+    LabActImage->setText(QStringLiteral("SubImage: ") +
+                         QString::asprintf("%d/%d", FImage->ActiveImage() + 1, FImage->ImageCount()));
+    BtnPrev->setEnabled(true);
+    BtnNext->setEnabled(true);
+    LayoutTopPanel();
+}
+
+void TForm1::PaintActiveImage() {
+    // The Config tab has no preview area: nothing is painted there.
+    const int tag = Tag(PageControl->currentWidget());
+    if (tag < 0 || static_cast<std::size_t>(tag) >= Pages.size())
+        return;
+    Pages[static_cast<std::size_t>(tag)]->Image->SetPicture(FImage->ConvertCurrentToQImage());
+}
+
+void TForm1::BtnNextClick(QObject*) {
+    FImage->SetActiveImage(FImage->ActiveImage() + 1);
+    SetSupported();
+    PaintActiveImage();
+}
+
+void TForm1::BtnPrevClick(QObject*) {
+    FImage->SetActiveImage(FImage->ActiveImage() - 1);
+    SetSupported();
+    PaintActiveImage();
+}
+
+void TForm1::ShowPreviewCheckMouseUp(QObject*) {
+    if (PageControl->currentWidget() == ConfigPage)
+        return;
+    ShowPreview(Tag(PageControl->currentWidget()), ShowPreviewCheck->isChecked());
+}
+
+void TForm1::ShowPreview(int PageIndex, bool isShow) {
+    if (PageIndex < 0 || static_cast<std::size_t>(PageIndex) >= Pages.size())
+        return;
+    TPage& page = *Pages[static_cast<std::size_t>(PageIndex)];
+    page.SetImageVisible(isShow);
+    if (isShow) {
+        const int stored =
+            AppIni ? AppIni->ReadInteger(page.Caption, QStringLiteral("FileList.Width"), page.FileListWidth())
+                   : page.FileListWidth();
+        page.SetFileListWidth(stored);
+    }
+    SaveConfig();
+}
