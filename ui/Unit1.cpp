@@ -352,7 +352,8 @@ void TForm1::SetAutoLabel(QLabel* label, const QString& text) {
 }
 
 void TForm1::FormCreate() {
-    // 1. (The drag-out stream callback is hooked up together with dragging files out.)
+    // 1. The extract and association buttons, the drag-out content and the wheel routing.
+    ConnectShellHandlers();
     // 2.
     const QString programDir = programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
     const QString appPath = ResolveAppPath(programDir);
@@ -502,6 +503,7 @@ void TForm1::LoadBSA(const QString& PathName) {
         const int position = static_cast<int>(Pages.size());
         SetTag(page->FolderList, position);
         SetTag(page->FileList, position);
+        ConnectFileListShellHandlers(*page);
         SetTag(page->Page, static_cast<int>(i));
         Pages.push_back(std::move(page));
         TPage& added = *Pages.back();

@@ -12,6 +12,8 @@
 #include <vector>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -24,8 +26,11 @@ class QTabWidget;
 class QListWidgetItem;
 class TBSA;
 class TBSAFolder;
+class TDragOutFolders;
+class TDragOutMimeData;
 class TElideLabel;
 class TImageList;
+class TMemoryStream;
 class TMultiImage;
 class TPageSplitter;
 class TPreviewImage;
@@ -163,8 +168,27 @@ public:
     // The caption of tab index (the Config tab's is "Config").
     QString TabCaption(int index) const;
 
+    // Extract-all, dragging files out, opening with the associated program, the file-type association
+    // (ui/ShellHandlers.cpp).
+    TDragOutFolders* DragOutFolders = nullptr; // where dragged files are written; outlives the window
+    void ExtractBtnClick(QObject* Sender);
+    void FilesListMouseDown(QListWidget* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                            int Y);
+    // Drags the list's selected item out (copy only); the content is made when the target asks for it.
+    void FilesListDrag(QListWidget* Sender);
+    // The data of a drag of Files' selected item; none without a selection or DragOutFolders.
+    std::unique_ptr<TDragOutMimeData> FileDragData(QListWidget* Files);
+    void OnGetStream(const std::u16string& InternalPathName, TMemoryStream& AStream);
+    void FilesDblClick(QListWidget* Sender);
+    void RunPreview(QListWidget* Folders, QListWidget* Files);
+    void sSpeedButton1Click(QObject* Sender);
+    void AssociateBSAExt();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A dropped archive is opened (ui/ShellHandlers.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -174,6 +198,9 @@ private:
     void LayoutControls();
     void LayoutTopPanel();
     void SetAutoLabel(QLabel* label, const QString& text);
+    // The handlers of ui/ShellHandlers.cpp: the window's, and a new page's file list's.
+    void ConnectShellHandlers();
+    void ConnectFileListShellHandlers(TPage& page);
 
     // Tab changes made by the program itself do not count as the user's choice.
     class TTabChangeGuard;

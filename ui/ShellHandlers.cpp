@@ -1,0 +1,302 @@
+// The main window's handlers that reach outside the program: extract-all, dragging a file out of a file
+// list, opening a file with its associated program, archives dropped on the window, wheel routing and the
+// file-type association. The desktop-facing work itself lives in platform/.
+#include "archive/BSAUnit.h"
+#include "archive/FileError.h"
+#include "archive/VarUnit.h"
+#include "platform/DragOut.h"
+#include "platform/DropIn.h"
+#include "platform/FileTypeAssociation.h"
+#include "platform/ShellOpen.h"
+#include "platform/WheelRouter.h"
+#include "ui/Application.h"
+#include "ui/Unit1.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLayout>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const char* const FocusRectHiddenProperty = "FocusRectHidden";
+
+// Runs a handler the way an event handler runs: an error that leaves it goes to the error dialog.
+template <typename F>
+void ShowingErrors(F&& handler) {
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& error) {
+        Application::ShowException(error);
+    }
+}
+
+QString AppPathText() {
+    return QFile::decodeName(QByteArray::fromStdString(AppPath));
+}
+
+std::string DiskPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QListWidgetItem* SelectedItem(const QListWidget* list) {
+    if (!list)
+        return nullptr;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
+// The name an item stands for as stored in the archive, U+0000 included.
+QString StoredName(const QListWidgetItem* item) {
+    const QVariant stored = item->data(StoredNameRole);
+    return stored.isValid() ? stored.toString() : item->text();
+}
+
+// The extract-all folder's name for a window caption: the file-name part after the last '/', '\' or ':',
+// without the extension from its last '.' on. A part that would name the program's folder itself or its
+// parent ("", ".", "..", as from "x/.bsa") falls back to the whole file-name part; nothing when that fails
+// too.
+QString ExtractFolderName(const QString& caption) {
+    const qsizetype cut =
+        std::max({caption.lastIndexOf(QLatin1Char('/')), caption.lastIndexOf(QLatin1Char('\\')),
+                  caption.lastIndexOf(QLatin1Char(':'))});
+    const QString name = caption.mid(cut + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const auto usable = [](const QString& folder) {
+        return !folder.isEmpty() && folder != QStringLiteral(".") && folder != QStringLiteral("..");
+    };
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    if (usable(base))
+        return base;
+    return usable(name) ? name : QString();
+}
+
+// Redraws the progress bar at once whenever the share it shows changes by a percent, so that it moves
+// while a long operation keeps the event loop from running.
+class TProgressRepainter {
+public:
+    explicit TProgressRepainter(QProgressBar* bar) : bar_(bar) {
+        connection_ = QObject::connect(bar, &QProgressBar::valueChanged, bar, [this](int value) {
+            const qint64 range = qint64{bar_->maximum()} - bar_->minimum();
+            const int percent = range > 0 ? static_cast<int>((value - bar_->minimum()) * 100 / range) : 0;
+            if (percent != lastPercent_) {
+                lastPercent_ = percent;
+                bar_->repaint();
+            }
+        });
+    }
+    ~TProgressRepainter() { QObject::disconnect(connection_); }
+    TProgressRepainter(const TProgressRepainter&) = delete;
+    TProgressRepainter& operator=(const TProgressRepainter&) = delete;
+
+private:
+    QProgressBar* bar_;
+    QMetaObject::Connection connection_;
+    int lastPercent_ = -1;
+};
+
+// Watches a file list's mouse: every press (and double-click) goes to FilesListMouseDown, a move past the
+// drag distance with any button held starts the drag of the selected item, and a double-click opens it.
+// Owned by the list.
+class TFileListMouse : public QObject {
+public:
+    TFileListMouse(TForm1& form, QListWidget& list) : QObject(&list), form_(&form), list_(&list) {
+        list.viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!form_)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const QPoint pos = mouse->position().toPoint();
+            pressPos_ = pos;
+            pressed_ = true;
+            ShowingErrors([&] {
+                form_->FilesListMouseDown(list_, mouse->button(), mouse->modifiers(), pos.x(), pos.y());
+            });
+            if (event->type() == QEvent::MouseButtonDblClick)
+                ShowingErrors([&] { form_->FilesDblClick(list_); });
+            return false;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (!pressed_ || !IsDragStart(pressPos_, mouse->position().toPoint(), mouse->buttons()))
+                return false;
+            pressed_ = false;
+            ShowingErrors([&] { form_->FilesListDrag(list_); });
+            return true; // the list neither drags nor selects on its own
+        }
+        case QEvent::MouseButtonRelease:
+            pressed_ = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<TForm1> form_;
+    QListWidget* list_;
+    QPoint pressPos_;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+void TForm1::ConnectShellHandlers() {
+    connect(ExtractBtn, &QPushButton::clicked, this,
+            [this] { ShowingErrors([this] { ExtractBtnClick(ExtractBtn); }); });
+    connect(sSpeedButton1, &QPushButton::clicked, this,
+            [this] { ShowingErrors([this] { sSpeedButton1Click(sSpeedButton1); }); });
+    // Wheel events go to the control under the pointer wherever the focus is; the router goes with the
+    // window.
+    auto* applicationEvents = new TWheelRouter(this);
+    applicationEvents->setObjectName(QStringLiteral("ApplicationEvents1"));
+    QCoreApplication::instance()->installEventFilter(applicationEvents);
+}
+
+void TForm1::ConnectFileListShellHandlers(TPage& page) {
+    new TFileListMouse(*this, *page.FileList);
+}
+
+// ---- Extract-all ----
+
+void TForm1::ExtractBtnClick(QObject*) {
+    if (!BSA)
+        return;
+    const QString folder = ExtractFolderName(windowTitle());
+    if (folder.isEmpty())
+        return;
+    const std::string target = DiskPath(AppPathText() + folder + QLatin1Char('/'));
+
+    // The bar shows the extraction's progress and goes when it ends, also when an error ends it.
+    Progress->setRange(0, 0);
+    Progress->setValue(0);
+    Progress->show();
+    if (QLayout* layout = sStatusBar1->layout())
+        layout->activate();
+    Progress->repaint();
+    const auto hide = qScopeGuard([this] { Progress->hide(); });
+    const TProgressRepainter repainter(Progress);
+    BSA->ExtractAll(target);
+}
+
+// ---- Dragging files out ----
+
+void TForm1::FilesListMouseDown(QListWidget* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    // From the first press on, the list draws no focus rectangle around its current item.
+    if (!Sender || Sender->property(FocusRectHiddenProperty).toBool())
+        return;
+    Sender->setProperty(FocusRectHiddenProperty, true);
+    Sender->setStyleSheet(Sender->styleSheet() + QStringLiteral(" QListView { outline: none; }"));
+}
+
+void TForm1::FilesListDrag(QListWidget* Sender) {
+    std::unique_ptr<TDragOutMimeData> dragData = FileDragData(Sender);
+    if (dragData)
+        ExecFileDrag(Sender, std::move(dragData));
+}
+
+std::unique_ptr<TDragOutMimeData> TForm1::FileDragData(QListWidget* Files) {
+    const int tag = Tag(Files);
+    const QListWidgetItem* file = SelectedItem(Files);
+    if (!file || !BSA || !DragOutFolders || tag < 0 || static_cast<std::size_t>(tag) >= Pages.size())
+        return nullptr;
+    const QListWidgetItem* folder = SelectedItem(Pages[static_cast<std::size_t>(tag)]->FolderList);
+    if (!folder)
+        return nullptr;
+    const QString caption = StoredName(file);
+    // The file is the one dragged, even if the selection or the archive changes before the target asks.
+    const std::u16string internalPath = (StoredName(folder) + caption).toStdU16String();
+    const TBSA* archive = BSA.get();
+    QPointer<TForm1> form(this);
+    auto filler = [form, archive, internalPath](TMemoryStream& stream) {
+        if (!form || BSA.get() != archive)
+            FileErrors::Raise(FileErrors::StreamRead);
+        form->OnGetStream(internalPath, stream);
+    };
+    return std::make_unique<TDragOutMimeData>(caption, std::move(filler), *DragOutFolders);
+}
+
+void TForm1::OnGetStream(const std::u16string& InternalPathName, TMemoryStream& AStream) {
+    AStream.Clear();
+    if (!BSA)
+        FileErrors::Raise(FileErrors::StreamRead);
+    // A file the archive does not hold gives an empty file.
+    BSA->ExtractFileToStream(AStream, InternalPathName);
+}
+
+// ---- Opening with the associated program ----
+
+void TForm1::FilesDblClick(QListWidget* Sender) {
+    const int tag = Tag(Sender);
+    if (tag < 0 || static_cast<std::size_t>(tag) >= Pages.size())
+        return;
+    RunPreview(Pages[static_cast<std::size_t>(tag)]->FolderList, Sender);
+}
+
+void TForm1::RunPreview(QListWidget* Folders, QListWidget* Files) {
+    const QListWidgetItem* folder = SelectedItem(Folders);
+    const QListWidgetItem* file = SelectedItem(Files);
+    if (!folder || !file || !BSA)
+        return;
+    const QString caption = StoredName(file);
+    const std::optional<QString> explorerFile = PrepareTempCopy(AppPathText(), caption);
+    if (!explorerFile)
+        return;
+    const std::u16string F = (StoredName(folder) + caption).toStdU16String();
+    BSA->ExtractFile(F, DiskPath(*explorerFile));
+    TXdgShellOpener().OpenWithAssociatedProgram(*explorerFile);
+}
+
+// ---- Archives dropped on the window ----
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if ((event->possibleActions() & Qt::CopyAction) && DroppedArchivePath(*event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path =
+        (event->possibleActions() & Qt::CopyAction) ? DroppedArchivePath(*event->mimeData()) : std::nullopt;
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    // Copy only, so that the source never deletes the file. The archive opens once the drop is over: the
+    // source is not kept waiting by the opening or by its error dialog, and the window that received the
+    // drop is not taken apart while it handles it.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QMetaObject::invokeMethod(
+        this, [this, archive = *path] { ShowingErrors([&] { LoadBSA(archive); }); }, Qt::QueuedConnection);
+}
+
+// ---- File-type association ----
+
+void TForm1::sSpeedButton1Click(QObject*) {
+    AssociateBSAExt();
+}
+
+void TForm1::AssociateBSAExt() {
+    TXdgFileTypeAssociation(TXdgFileTypeAssociation::CurrentUser(AppPathText())).AssociateBSAExt();
+}
