@@ -1,3 +1,4 @@
+#include "platform/DragOut.h"
 #include "ui/Application.h"
 #include "ui/LogFormUnit.h"
 #include "ui/Skin.h"
@@ -10,8 +11,12 @@ int main(int argc, char** argv) {
     Application::setApplicationName(QStringLiteral("Tolvane"));
     Skin::Apply(app);
 
+    // Files dragged out of the window are written here; file managers may copy them after the drag and
+    // the window have ended, so the folders go only when the program exits.
+    TDragOutFolders dragOutFolders;
     // The main window's title is what the task bar shows; the log window is a tool window without an entry.
     auto form = std::make_unique<TForm1>(Application::arguments().mid(1));
+    form->DragOutFolders = &dragOutFolders;
     auto logForm = std::make_unique<TLogForm>();
     LogForm = logForm.get();
     form->show();
