@@ -4,6 +4,7 @@
 #include "archive/BSAUnit.h"
 #include "archive/MemoryStream.h"
 #include "imaging/MultiImage.h"
+#include "ui/Application.h"
 #include "ui/ImageList.h"
 #include "ui/MouseUpCheckBox.h"
 #include "ui/TypeIcons.h"
@@ -86,6 +87,17 @@ private:
     QWidget* widget_;
     bool wasEnabled_;
 };
+
+// Runs an event handler and shows an error that leaves it, as the event loop's catching point would,
+// without unwinding through the toolkit's signal delivery.
+template <typename THandler>
+void Guarded(THandler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        Application::ShowException(error);
+    }
+}
 
 } // namespace
 
@@ -191,10 +203,10 @@ void TForm1::CreateListsAndPreview() {
     ImageList32 = std::make_unique<TImageList>(32, 32);
     ImageList32->Add(TypeIcons::Dds32());
 
-    connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(BtnNext); });
-    connect(BtnPrev, &QPushButton::clicked, this, [this] { BtnPrevClick(BtnPrev); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { Guarded([this] { BtnNextClick(BtnNext); }); });
+    connect(BtnPrev, &QPushButton::clicked, this, [this] { Guarded([this] { BtnPrevClick(BtnPrev); }); });
     connect(static_cast<TMouseUpCheckBox*>(ShowPreviewCheck), &TMouseUpCheckBox::MouseUp, this,
-            [this] { ShowPreviewCheckMouseUp(ShowPreviewCheck); });
+            [this] { Guarded([this] { ShowPreviewCheckMouseUp(ShowPreviewCheck); }); });
 }
 
 void TForm1::WirePageHandlers(TPage& page) {
@@ -204,14 +216,14 @@ void TForm1::WirePageHandlers(TPage& page) {
     auto changedByMouse = std::make_shared<bool>(false);
     connect(folderList, &QListWidget::itemSelectionChanged, this, [this, folderList, changedByMouse] {
         *changedByMouse = QGuiApplication::mouseButtons() != Qt::NoButton;
-        FolderListClick(folderList);
+        Guarded([&] { FolderListClick(folderList); });
     });
     connect(folderList, &QListWidget::itemClicked, this, [this, folderList, changedByMouse] {
         if (std::exchange(*changedByMouse, false))
             return;
-        FolderListClick(folderList);
+        Guarded([&] { FolderListClick(folderList); });
     });
     QListWidget* fileList = page.FileList;
     connect(fileList, &QListWidget::itemSelectionChanged, this,
-            [this, fileList] { FilesListSelectItem(fileList); });
+            [this, fileList] { Guarded([&] { FilesListSelectItem(fileList); }); });
 }

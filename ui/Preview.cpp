@@ -14,6 +14,8 @@
 
 namespace {
 
+const char* const WidthBeforeHiding = "WidthBeforeHiding";
+
 // Sizes above this are shown in KiB, truncated.
 constexpr std::int32_t LargestSizeInBytes = 8192;
 
@@ -134,12 +136,20 @@ void TForm1::ShowPreview(int PageIndex, bool isShow) {
     if (PageIndex < 0 || static_cast<std::size_t>(PageIndex) >= Pages.size())
         return;
     TPage& page = *Pages[static_cast<std::size_t>(PageIndex)];
-    page.SetImageVisible(isShow);
-    if (isShow) {
-        const int stored =
-            AppIni ? AppIni->ReadInteger(page.Caption, QStringLiteral("FileList.Width"), page.FileListWidth())
-                   : page.FileListWidth();
-        page.SetFileListWidth(stored);
+    if (!isShow) {
+        // Remembered for showing again when the settings hold no width for the page: a list that filled
+        // the page would otherwise leave the preview no room at all.
+        if (!page.FileListFillsRest())
+            page.FileList->setProperty(WidthBeforeHiding, page.FileListWidth());
+        page.SetImageVisible(false);
+    } else {
+        bool remembered = false;
+        const int before = page.FileList->property(WidthBeforeHiding).toInt(&remembered);
+        const int fallback = remembered ? before : page.FileListWidth();
+        page.SetImageVisible(true);
+        page.SetFileListWidth(
+            AppIni ? AppIni->ReadInteger(page.Caption, QStringLiteral("FileList.Width"), fallback)
+                   : fallback);
     }
     SaveConfig();
 }
