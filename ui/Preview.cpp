@@ -15,6 +15,8 @@
 namespace {
 
 const char* const WidthBeforeHiding = "WidthBeforeHiding";
+// A new page's file-list width.
+constexpr int CreatedFileListWidth = 729;
 
 // Sizes above this are shown in KiB, truncated.
 constexpr std::int32_t LargestSizeInBytes = 8192;
@@ -137,15 +139,17 @@ void TForm1::ShowPreview(int PageIndex, bool isShow) {
         return;
     TPage& page = *Pages[static_cast<std::size_t>(PageIndex)];
     if (!isShow) {
-        // Remembered for showing again when the settings hold no width for the page: a list that filled
-        // the page would otherwise leave the preview no room at all.
+        // Remembered for showing again when the settings hold no width for the page: the width of a list
+        // that fills the page would leave the preview no room at all.
         if (!page.FileListFillsRest())
             page.FileList->setProperty(WidthBeforeHiding, page.FileListWidth());
         page.SetImageVisible(false);
     } else {
         bool remembered = false;
         const int before = page.FileList->property(WidthBeforeHiding).toInt(&remembered);
-        const int fallback = remembered ? before : page.FileListWidth();
+        const int fallback = remembered                 ? before
+                             : page.FileListFillsRest() ? CreatedFileListWidth
+                                                        : page.FileListWidth();
         page.SetImageVisible(true);
         page.SetFileListWidth(
             AppIni ? AppIni->ReadInteger(page.Caption, QStringLiteral("FileList.Width"), fallback)

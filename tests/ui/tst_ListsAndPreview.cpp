@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -135,11 +136,18 @@ private Q_SLOTS:
     void steppingThroughMipmapChain();
     void steppingOnConfigTabPaintsNothing();
     void showAndHidePreview();
+    void previewHiddenBySettingsComesBackWithRoom();
 
 private:
     // Opens an archive made of entries (as given: order and letter case kept) in a new window.
-    TForm1& Open(const std::vector<BSAWriter::TEntry>& entries) {
+    // config: the settings file's text, if any.
+    TForm1& Open(const std::vector<BSAWriter::TEntry>& entries, const QByteArray& config = QByteArray()) {
         dir_ = std::make_unique<TTempDir>();
+        if (!config.isEmpty()) {
+            QFile file(Q(dir_->File("Config.ini")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
+                qFatal("cannot write the settings file");
+        }
         const std::string path = TestSupport::WriteArchive(*dir_, entries, AsGiven());
         form_ = std::make_unique<TForm1>(QStringList{Q(path)}, Q(dir_->Path()));
         return *form_;
@@ -519,6 +527,19 @@ void TestListsAndPreview::showAndHidePreview() {
     QVERIFY(!form.ShowPreviewCheck->isChecked());
     QVERIFY(textures.ImageVisible() && meshes.ImageVisible());
     QVERIFY(errors_.isEmpty());
+}
+
+void TestListsAndPreview::previewHiddenBySettingsComesBackWithRoom() {
+    // Hidden in the settings without a stored width: the list fills the page, and showing the preview
+    // gives the list a new page's width instead of leaving the preview no room.
+    TForm1& form = Open({Entry("textures\\t\\a.dds", ArgbDds(4, 4))}, "[textures\\]\nShowImage=0\n");
+    TPage& page = *form.Pages[0];
+    QVERIFY(!page.ImageVisible() && page.FileListFillsRest());
+    form.PageControl->setCurrentWidget(page.Page);
+    QVERIFY(!form.ShowPreviewCheck->isChecked());
+    form.ShowPreview(0, true);
+    QVERIFY(page.ImageVisible());
+    QCOMPARE(page.FileListWidth(), 729);
 }
 
 QTEST_MAIN(TestListsAndPreview)
