@@ -23,14 +23,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace {
-
-const char* const FocusRectHiddenProperty = "FocusRectHidden";
 
 // Runs a handler the way an event handler runs: an error that leaves it goes to the error dialog.
 template <typename F>
@@ -104,6 +104,19 @@ private:
     QProgressBar* bar_;
     QMetaObject::Connection connection_;
     int lastPercent_ = -1;
+};
+
+// Draws a list's items as usual but never frames the focused one.
+class TNoFocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem unframed(option);
+        unframed.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, unframed, index);
+    }
 };
 
 // Watches a file list's mouse: every press (and double-click) goes to FilesListMouseDown, a move past the
@@ -200,10 +213,8 @@ void TForm1::ExtractBtnClick(QObject*) {
 
 void TForm1::FilesListMouseDown(QListWidget* Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
     // From the first press on, the list draws no focus rectangle around its current item.
-    if (!Sender || Sender->property(FocusRectHiddenProperty).toBool())
-        return;
-    Sender->setProperty(FocusRectHiddenProperty, true);
-    Sender->setStyleSheet(Sender->styleSheet() + QStringLiteral(" QListView { outline: none; }"));
+    if (Sender && !dynamic_cast<TNoFocusFrameDelegate*>(Sender->itemDelegate()))
+        Sender->setItemDelegate(new TNoFocusFrameDelegate(Sender));
 }
 
 void TForm1::FilesListDrag(QListWidget* Sender) {
@@ -223,10 +234,11 @@ std::unique_ptr<TDragOutMimeData> TForm1::FileDragData(QListWidget* Files) {
     const QString caption = StoredName(file);
     // The file is the one dragged, even if the selection or the archive changes before the target asks.
     const std::u16string internalPath = (StoredName(folder) + caption).toStdU16String();
-    const TBSA* archive = BSA.get();
+    // Opening another archive takes the pages and their lists away first.
     QPointer<TForm1> form(this);
-    auto filler = [form, archive, internalPath](TMemoryStream& stream) {
-        if (!form || BSA.get() != archive)
+    QPointer<QListWidget> list(Files);
+    auto filler = [form, list, internalPath](TMemoryStream& stream) {
+        if (!form || !list)
             FileErrors::Raise(FileErrors::StreamRead);
         form->OnGetStream(internalPath, stream);
     };
