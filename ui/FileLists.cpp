@@ -168,7 +168,8 @@ void TForm1::PaintIconz(const QString& FolderName, QListWidget* AdvList) {
 
     for (std::int32_t i = 0; i < folder->Count(); ++i) {
         const TFileRec& entry = folder->Entries()[static_cast<std::size_t>(i)];
-        BSA->ExtractFileToStream(stream, entry.BSAIndex);
+        if (!BSA->ExtractFileToStream(stream, entry.BSAIndex))
+            stream.Clear(); // never the previous entry's bytes
         const std::span<const std::uint8_t> bytes = stream.Bytes();
         QImage thumbnail;
         // Bytes of no known image type get the neutral picture; an empty or damaged image raises.

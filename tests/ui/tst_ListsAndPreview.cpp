@@ -125,6 +125,7 @@ private Q_SLOTS:
 
     void nameListOrderCaseDuplicatesAndIcons();
     void folderChoiceFollowsPageAndOption();
+    void mouseAndKeyboardChooseFolders();
     void thumbnailsSizesSpacingAndPlaceholder();
     void thumbnailProgress_data();
     void thumbnailProgress();
@@ -250,6 +251,31 @@ void TestListsAndPreview::folderChoiceFollowsPageAndOption() {
     QCOMPARE(icons.FileList->viewMode(), QListView::ListMode);
     QCOMPARE(icons.FileList->iconSize(), QSize(16, 16));
     QCOMPARE(Items(icons.FileList), (QStringList{u"a.dds"_s, u"b.dds"_s}));
+    QVERIFY(errors_.isEmpty());
+}
+
+void TestListsAndPreview::mouseAndKeyboardChooseFolders() {
+    TForm1& form = Open({Entry("icons\\a\\x.dds", ArgbDds(8, 8)), Entry("icons\\b\\y.dds", ArgbDds(8, 8))});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPage& page = *form.Pages[0];
+    form.PageControl->setCurrentWidget(page.Page);
+    QListWidget* folders = page.FolderList;
+    const auto click = [&](int row) {
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                          folders->visualItemRect(folders->item(row)).center());
+    };
+    click(0);
+    QCOMPARE(Items(page.FileList), QStringList{u"x.dds"_s});
+    QCOMPARE(page.FileList->viewMode(), QListView::IconMode);
+    // A click on the folder already chosen fills the list again, with the options as they are now.
+    form.PaintIconsCheck->setChecked(false);
+    click(0);
+    QCOMPARE(page.FileList->viewMode(), QListView::ListMode);
+    // The keyboard moves the choice too.
+    folders->setFocus();
+    QTest::keyClick(folders, Qt::Key_Down);
+    QCOMPARE(Items(page.FileList), QStringList{u"y.dds"_s});
     QVERIFY(errors_.isEmpty());
 }
 
