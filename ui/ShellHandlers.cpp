@@ -63,25 +63,6 @@ QString StoredName(const QListWidgetItem* item) {
     return stored.isValid() ? stored.toString() : item->text();
 }
 
-// The extract-all folder's name for a window caption: the file-name part after the last '/', '\' or ':',
-// without the extension from its last '.' on. A part that would name the program's folder itself or its
-// parent ("", ".", "..", as from "x/.bsa") falls back to the whole file-name part; nothing when that fails
-// too.
-QString ExtractFolderName(const QString& caption) {
-    const qsizetype cut =
-        std::max({caption.lastIndexOf(QLatin1Char('/')), caption.lastIndexOf(QLatin1Char('\\')),
-                  caption.lastIndexOf(QLatin1Char(':'))});
-    const QString name = caption.mid(cut + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const auto usable = [](const QString& folder) {
-        return !folder.isEmpty() && folder != QStringLiteral(".") && folder != QStringLiteral("..");
-    };
-    const QString base = dot >= 0 ? name.left(dot) : name;
-    if (usable(base))
-        return base;
-    return usable(name) ? name : QString();
-}
-
 // Redraws the progress bar at once whenever the share it shows changes by a percent, so that it moves
 // while a long operation keeps the event loop from running.
 class TProgressRepainter {
@@ -188,6 +169,21 @@ void TForm1::ConnectFileListShellHandlers(TPage& page) {
 }
 
 // ---- Extract-all ----
+
+QString ExtractFolderName(const QString& caption) {
+    const qsizetype cut =
+        std::max({caption.lastIndexOf(QLatin1Char('/')), caption.lastIndexOf(QLatin1Char('\\')),
+                  caption.lastIndexOf(QLatin1Char(':'))});
+    const QString name = caption.mid(cut + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const auto usable = [](const QString& folder) {
+        return !folder.isEmpty() && folder != QStringLiteral(".") && folder != QStringLiteral("..");
+    };
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    if (usable(base))
+        return base;
+    return usable(name) ? name : QString();
+}
 
 void TForm1::ExtractBtnClick(QObject*) {
     if (!BSA)

@@ -57,13 +57,6 @@ QString TabText(const QString& caption) {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonics in captions
 }
 
-// The file name of path without its extension: the part from the last dot on is dropped.
-QString BaseNameWithoutExtension(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.left(dot) : name;
-}
-
 // The extension of path's file name from its last dot on, dot included; empty when it has none.
 QString Extension(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -519,7 +512,7 @@ void TForm1::LoadBSA(const QString& PathName) {
     }
 
     ExtractPathLbl->SetText(QFile::decodeName(QByteArray::fromStdString(AppPath)) +
-                            BaseNameWithoutExtension(PathName));
+                            ExtractFolderName(PathName));
     LayoutTopPanel();
     const int last = GetLastPageIndex();
     if (last != -1)

@@ -53,6 +53,12 @@ inline constexpr int StoredNameRole = 0x0100; // Qt::UserRole
 // to one before it, so of names differing only in case the first in the given order stays.
 QStringList SortedNames(const std::vector<std::u16string>& names);
 
+// The extract-all folder's name for an archive path (the window caption): the file-name part after the last
+// '/', '\' or ':', without the extension from its last '.' on. A part that would name the program's folder
+// itself or its parent ("", ".", "..", as from "x/.bsa") falls back to the whole file-name part; empty when
+// that fails too (ui/ShellHandlers.cpp).
+QString ExtractFolderName(const QString& caption);
+
 // One category page: a tab showing one top-level folder of the archive, with its folder list, file list and
 // preview area side by side.
 class TPage {

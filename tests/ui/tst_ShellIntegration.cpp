@@ -243,6 +243,7 @@ void TestShellIntegration::extractFolderName() {
     QFETCH(QString, folder);
     auto form = OpenForm({Entry("meshes\\x.nif", "mesh")}, fileName.toStdString());
     QVERIFY(BSA);
+    QCOMPARE(form->ExtractPathLbl->text(), AppDir() + folder);
     form->ExtractBtn->click();
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(u'\n')));
     QCOMPARE(FilesBelow(AppDir()), QStringList{folder + QStringLiteral("/meshes/x.nif")});
