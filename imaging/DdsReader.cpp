@@ -58,7 +58,6 @@ struct TLayout {
     TImageFormat Format = TImageFormat::Unknown;
     bool ByMasks = false;
     TMasks Masks{};
-    bool SwapBc5Channels = false;
     std::int64_t StoredBytesPerPixel = 0; // for ByMasks
 };
 
@@ -247,12 +246,9 @@ TLayout LayoutOf(std::span<const std::uint8_t> bytes, std::uint32_t& dataOffset,
         case FourCC('B', 'C', '4', 'U'):
             layout.Format = TImageFormat::ATI1N;
             break;
+        // Some writers put "A2XY" in the bit count field of ATI2 files; the blocks still hold red, then
+        // green, as in every other ATI2 file.
         case FourCC('A', 'T', 'I', '2'):
-            layout.Format = TImageFormat::ATI2N;
-            // Writers mark ATI2 data with the two channels stored the other way round by "A2XY" in the
-            // bit count field.
-            layout.SwapBc5Channels = masks.BitCount == FourCC('A', '2', 'X', 'Y');
-            break;
         case FourCC('B', 'C', '5', 'U'):
             layout.Format = TImageFormat::ATI2N;
             break;
@@ -419,13 +415,6 @@ std::vector<TImageData> Read(std::span<const std::uint8_t> bytes, bool firstOnly
                     ExpandByMasks(stored, layout.Masks, layout.StoredBytesPerPixel, image.Bits);
                 } else {
                     image.Bits.assign(stored.begin(), stored.end());
-                }
-                if (layout.SwapBc5Channels) {
-                    for (std::size_t block = 0; block + 16 <= image.Bits.size(); block += 16) {
-                        std::swap_ranges(image.Bits.begin() + static_cast<std::ptrdiff_t>(block),
-                                         image.Bits.begin() + static_cast<std::ptrdiff_t>(block + 8),
-                                         image.Bits.begin() + static_cast<std::ptrdiff_t>(block + 8));
-                    }
                 }
                 images.push_back(std::move(image));
                 if (firstOnly) {

@@ -298,10 +298,11 @@ TEST(DdsReader, BlockFormatsDecodeExactly) {
          Concat({flat200, flat50}),
          {0xFFC83200, 0xFFC83200, 0xFFC83200, 0xFFC83200},
          "ATI2N"},
-        {"ATI2 marked A2XY: green then red",
+        // The texture tools that write this mark decode their own files red first.
+        {"ATI2 marked A2XY: still red then green",
          Compressed(FourCC("ATI2"), FourCC("A2XY")),
          Concat({flat200, flat50}),
-         {0xFF32C800, 0xFF32C800, 0xFF32C800, 0xFF32C800},
+         {0xFFC83200, 0xFFC83200, 0xFFC83200, 0xFFC83200},
          "ATI2N"},
         {"DXGI BC5",
          Dxgi(83, 4, 4),
