@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <optional>
 
 namespace QtReader {
 namespace {
@@ -71,6 +72,71 @@ void CheckGifFrames(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// 16-bit BMP: the file header (14 bytes), then the info header: its size at 14, bits per pixel at 28,
+// compression at 30 (0 plain X1R5G5B5, 3 bit fields); the red, green and blue masks follow a 40-byte
+// header at 54 (or sit inside a larger one at the same place), the alpha mask at 66 in headers of 56
+// bytes and more. Qt scales a channel of n bits by 256 / 2^n (31 -> 248), so its result is packed back
+// into the file's own 16-bit layout, which converts for display at full range (31 -> 255).
+std::optional<TImageFormat> Bmp16Layout(std::span<const std::uint8_t> bytes) {
+    if (Bytes::LE16(bytes, 28) != 16) {
+        return std::nullopt;
+    }
+    const std::uint32_t headerSize = Bytes::LE32(bytes, 14);
+    const std::uint32_t compression = Bytes::LE32(bytes, 30);
+    if (compression == 0) {
+        return TImageFormat::X1R5G5B5;
+    }
+    if (compression != 3 || headerSize < 40 || !Bytes::Has(bytes, 54, 12)) {
+        return std::nullopt;
+    }
+    const std::uint32_t red = Bytes::LE32(bytes, 54);
+    const std::uint32_t green = Bytes::LE32(bytes, 58);
+    const std::uint32_t blue = Bytes::LE32(bytes, 62);
+    const std::uint32_t alpha = headerSize >= 56 ? Bytes::LE32(bytes, 66) : 0;
+    if (red == 0xF800 && green == 0x7E0 && blue == 0x1F && alpha == 0) {
+        return TImageFormat::R5G6B5;
+    }
+    if (red == 0x7C00 && green == 0x3E0 && blue == 0x1F && (alpha == 0 || alpha == 0x8000)) {
+        return alpha == 0 ? TImageFormat::X1R5G5B5 : TImageFormat::A1R5G5B5;
+    }
+    if (red == 0xF00 && green == 0xF0 && blue == 0xF && (alpha == 0 || alpha == 0xF000)) {
+        return alpha == 0 ? TImageFormat::X4R4G4B4 : TImageFormat::A4R4G4B4;
+    }
+    return std::nullopt;
+}
+
+TImageData PackBmp16(const QImage& decoded, TImageFormat format) {
+    const QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
+    TImageData data;
+    data.Width = image.width();
+    data.Height = image.height();
+    data.Format = format;
+    data.Bits.resize(static_cast<std::size_t>(data.Width) * static_cast<std::size_t>(data.Height) * 2);
+    const bool r5g6b5 = format == TImageFormat::R5G6B5;
+    const bool fourBits = format == TImageFormat::A4R4G4B4 || format == TImageFormat::X4R4G4B4;
+    std::size_t at = 0;
+    for (int y = 0; y < data.Height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < data.Width; ++x, at += 2) {
+            const auto r = static_cast<std::uint32_t>(qRed(line[x]));
+            const auto g = static_cast<std::uint32_t>(qGreen(line[x]));
+            const auto b = static_cast<std::uint32_t>(qBlue(line[x]));
+            const auto a = static_cast<std::uint32_t>(qAlpha(line[x]));
+            std::uint32_t v = 0;
+            if (r5g6b5) {
+                v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+            } else if (fourBits) {
+                v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+            } else {
+                v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+            }
+            data.Bits[at] = static_cast<std::uint8_t>(v);
+            data.Bits[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+    }
+    return data;
+}
+
 } // namespace
 
 std::vector<TImageData> Read(std::span<const std::uint8_t> bytes, const QString& format, bool firstOnly) {
@@ -91,6 +157,8 @@ std::vector<TImageData> Read(std::span<const std::uint8_t> bytes, const QString&
 
     const std::string errorText = "Cannot read " + format.toStdString() + " image";
     // TIFF pages are reached by number; the other readers step to the next frame on every read.
+    const std::optional<TImageFormat> bmp16 =
+        format == QLatin1String("BMP") ? Bmp16Layout(bytes) : std::nullopt;
     std::vector<TImageData> images;
     const bool byNumber = format == QLatin1String("TIFF");
     const int count = byNumber ? std::max(reader.imageCount(), 1) : MaxFrames;
@@ -105,7 +173,7 @@ std::vector<TImageData> Read(std::span<const std::uint8_t> bytes, const QString&
         if (!reader.read(&image) || image.isNull()) {
             break;
         }
-        images.push_back(PixelConversion::FromQImage(image));
+        images.push_back(bmp16 ? PackBmp16(image, *bmp16) : PixelConversion::FromQImage(image));
         if (firstOnly) {
             break;
         }

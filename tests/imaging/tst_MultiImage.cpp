@@ -65,6 +65,34 @@ TBytes Bmp(std::int32_t xPpm, std::int32_t yPpm) {
     return bytes;
 }
 
+// A 2x1 16-bit BMP: plain (five bits a channel) or with bit-field masks (red, green, blue, alpha) in a
+// 108-byte info header.
+TBytes Bmp16(std::uint16_t first, std::uint16_t second, std::vector<std::uint32_t> masks = {}) {
+    const std::uint32_t infoSize = masks.empty() ? 40 : 108;
+    const std::uint32_t pixelsAt = 14 + infoSize;
+    TBytes bytes(pixelsAt + 4, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLE32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+    PutLE32(bytes, 10, pixelsAt);
+    PutLE32(bytes, 14, infoSize);
+    PutLE32(bytes, 18, 2);
+    PutLE32(bytes, 22, 1);
+    bytes[26] = 1;
+    bytes[28] = 16;
+    if (!masks.empty()) {
+        PutLE32(bytes, 30, 3);
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            PutLE32(bytes, 54 + 4 * i, masks[i]);
+        }
+    }
+    bytes[pixelsAt] = static_cast<std::uint8_t>(first);
+    bytes[pixelsAt + 1] = static_cast<std::uint8_t>(first >> 8);
+    bytes[pixelsAt + 2] = static_cast<std::uint8_t>(second);
+    bytes[pixelsAt + 3] = static_cast<std::uint8_t>(second >> 8);
+    return bytes;
+}
+
 } // namespace
 
 TEST(ImageFormats, NamesFollowOneStyle) {
@@ -197,6 +225,33 @@ TEST(MultiImage, QtFormatsGiveEveryFrameAndPage) {
         EXPECT_EQ(FormatName(image.Current().Format).toStdString(), name);
         EXPECT_EQ(image.Current().Size(), size);
         EXPECT_TRUE(image.AllImagesValid());
+    }
+}
+
+// 16-bit BMPs keep their own layout and reach the full range: five bits of 31 are 255, 28 is 231.
+TEST(MultiImage, SixteenBitBmpKeepsItsLayoutAndFullRange) {
+    struct TCase {
+        const char* Name;
+        TBytes Bytes;
+        const char* Format;
+        QRgb First, Second;
+    };
+    const std::vector<TCase> cases = {
+        {"plain", Bmp16(0x7FFF, 0x7000), "X1R5G5B5", 0xFFFFFFFF, 0xFFE70000},
+        {"565", Bmp16(0xFFFF, 0xE000, {0xF800, 0x7E0, 0x1F, 0}), "R5G6B5", 0xFFFFFFFF, 0xFFE70000},
+        {"1555", Bmp16(0xFFFF, 0x7000, {0x7C00, 0x3E0, 0x1F, 0x8000}), "A1R5G5B5", 0xFFFFFFFF, 0x00E70000},
+        {"4444", Bmp16(0xFFFF, 0x8F00, {0xF00, 0xF0, 0xF, 0xF000}), "A4R4G4B4", 0xFFFFFFFF, 0x88FF0000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMultiImage image;
+        image.LoadMultiFromBytes(c.Bytes);
+        ASSERT_EQ(image.ImageCount(), 1);
+        EXPECT_EQ(FormatName(image.Current().Format).toStdString(), c.Format);
+        EXPECT_EQ(image.Current().Size(), 4);
+        const QImage shown = image.ConvertCurrentToQImage();
+        EXPECT_EQ(shown.pixel(0, 0), c.First);
+        EXPECT_EQ(shown.pixel(1, 0), c.Second);
     }
 }
 
