@@ -101,6 +101,8 @@ public:
             Fail(path, errno);
         }
         size_ = st.st_size;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
     }
     ~FileHandle() {
         if (fd_ >= 0) {
@@ -112,6 +114,10 @@ public:
 
     int Fd() const { return fd_; }
     std::int64_t Size() const { return size_; }
+    // True when other describes this very file (under any of its names).
+    bool IsSameFile(const struct stat& other) const {
+        return other.st_dev == device_ && other.st_ino == inode_;
+    }
 
     // True when [position, position + count) lies inside the file.
     bool Contains(std::int64_t position, std::int64_t count) const {
@@ -181,6 +187,8 @@ private:
 
     int fd_;
     std::int64_t size_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::vector<std::uint8_t> window_;
     std::int64_t windowStart_ = 0;
 };
@@ -436,15 +444,31 @@ bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) 
     }
     const TFileData& entry = CheckedEntry(index);
     const std::string path = explorerPathName.substr(0, explorerPathName.find('\0'));
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Not truncated on open: the target may be the open archive itself (an entry named like its archive,
+    // extracted beside it), which must stay whole. O_NONBLOCK keeps a FIFO without reader from blocking.
+    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (out.Get() < 0) {
+        FileErrors::Raise(FileErrors::CannotCreate(path, errno));
+    }
+    struct stat target {};
+    if (::fstat(out.Get(), &target) != 0) {
+        FileErrors::Raise(FileErrors::CannotCreate(path, errno));
+    }
+    if (F->IsSameFile(target)) {
+        FileErrors::Raise(FileErrors::CannotCreate(path, EBUSY));
+    }
+    const bool regular = S_ISREG(target.st_mode);
+    if (::fcntl(out.Get(), F_SETFL, ::fcntl(out.Get(), F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (regular && ::ftruncate(out.Get(), 0) != 0)) {
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
     }
     auto remaining = static_cast<std::size_t>(entry.DataSize);
     auto source = static_cast<off_t>(entry.PointToData);
-    // A copy that fails half-way leaves no partial file behind.
+    // A copy that fails half-way leaves no partial file behind (a device such as /dev/full stays).
     const auto fail = [&](const char* message) {
-        ::unlink(path.c_str());
+        if (regular) {
+            ::unlink(path.c_str());
+        }
         FileErrors::Raise(message);
     };
     // copy_file_range first (in-kernel, reflinks where the file system can), then sendfile, then a bounded

@@ -209,6 +209,26 @@ TEST_F(Extract, CreateErrorsCarryThePathAndTheSystemReason) {
     }
 }
 
+TEST_F(Extract, NeverWritesOverTheOpenArchive) {
+    // An entry named like its own archive, extracted beside it, and a target that is the archive itself or a
+    // hard link to it: the archive is left whole and the reader keeps working.
+    const std::string archive =
+        TestSupport::WriteArchive(dir, {Entry("a.txt", "1"), Entry("test.bsa", "22")}, AsGiven());
+    const std::vector<std::uint8_t> before = TestSupport::ReadBytes(archive);
+    TBSA reader(archive, nullptr);
+    ASSERT_EQ(::link(archive.c_str(), dir.File("link.bsa").c_str()), 0);
+    for (const std::string& target : {archive, dir.File("link.bsa")}) {
+        EXPECT_EQ(ErrorOf([&] { reader.ExtractFile(1, target); }),
+                  "Cannot create file \"" + target + "\". Device or resource busy");
+    }
+    EXPECT_EQ(ErrorOf([&] { reader.ExtractAll(dir.Path()); }),
+              "Cannot create file \"" + archive + "\". Device or resource busy");
+    EXPECT_EQ(TestSupport::ReadBytes(archive), before);
+    EXPECT_EQ(TestSupport::ReadText(dir.File("a.txt")), "1");
+    ASSERT_TRUE(reader.ExtractFile(2, dir.File("copy.bsa")));
+    EXPECT_EQ(TestSupport::ReadText(dir.File("copy.bsa")), "22");
+}
+
 TEST_F(Extract, LargeEntryCopiesExactly) {
     std::string data(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) {
