@@ -136,7 +136,10 @@ int ExtractAll(const std::vector<std::string>& args) {
         return UsageError("extract-all needs ARCHIVE DIR");
     }
     std::string target = args[1];
-    if (target.empty() || target.back() != '/') {
+    if (target.empty()) {
+        return UsageError("extract-all needs a DIR that is not empty"); // "" + '/' would be the root
+    }
+    if (target.back() != '/') {
         target += '/';
     }
     // The bar follows the reading of the tables, then the extraction.

@@ -29,4 +29,6 @@ grep -qx 'Stream read error' "$work/err" || fail "short archive: $(cat "$work/er
 expect_rc 1 "$cli"
 expect_rc 1 "$cli" list
 expect_rc 1 "$cli" frobnicate x
+expect_rc 1 "$cli" extract-all "$work/demo.bsa" ""
+[ -z "$(cat "$work/stdout")" ] || fail "an empty DIR extracted somewhere"
 echo "ok"
