@@ -314,9 +314,10 @@ void TForm1::LayoutControls() {
 }
 
 // Left-anchored controls keep their place; right-anchored ones keep their distance from the panel's right
-// edge. ExtractPathLbl gets the room up to ShowPreviewCheck and shortens its text to fit.
+// edge. A preview label too long for the room left of that edge (a long pixel-format name, a large size)
+// moves the right-anchored group left, at most up to the start of ExtractPathLbl. ExtractPathLbl gets the
+// room up to ShowPreviewCheck and shortens its text to fit.
 void TForm1::LayoutTopPanel() {
-    const int dx = sPanel1->width() - DesignPanelWidth;
     CountLbl->adjustSize();
     CountLbl->move(3, 13);
     // A long count (a lying header can give ten digits and a sign) pushes the button and the path along
@@ -325,14 +326,20 @@ void TForm1::LayoutTopPanel() {
     const int buttonLeft = std::max(128, CountLbl->geometry().right() + 8);
     ExtractBtn->setGeometry(buttonLeft, 9, std::clamp(ExtractBtn->sizeHint().width(), 89, 100), 22);
     const int pathLeft = std::max(232, ExtractBtn->geometry().right() + 12);
+
+    LabActImage->adjustSize();
+    LabDim->adjustSize();
+    LabDataFormat->adjustSize();
+    int dx = sPanel1->width() - DesignPanelWidth;
+    const int labelsRight = 880 + dx + std::max(LabDim->width(), LabDataFormat->width());
+    const int overflow = labelsRight - (sPanel1->width() - PanelMargin);
+    dx -= std::clamp(overflow, 0, std::max(600 + dx - pathLeft, 0));
+
     ShowPreviewCheck->setGeometry(600 + dx, 16, 98, 21);
     BtnPrev->setGeometry(700 + dx, 15, 23, 22);
     BtnNext->setGeometry(730 + dx, 15, 23, 22);
-    LabActImage->adjustSize();
     LabActImage->move(760 + dx, 18);
-    LabDim->adjustSize();
     LabDim->move(880 + dx, 2);
-    LabDataFormat->adjustSize();
     LabDataFormat->move(880 + dx, 20);
     const int room = std::max(ShowPreviewCheck->x() - 8 - pathLeft, 0);
     const QSize natural = ExtractPathLbl->sizeHint();

@@ -5,6 +5,7 @@
 #include "tests/imaging/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Application.h"
+#include "ui/ElideLabel.h"
 #include "ui/ImageList.h"
 #include "ui/PreviewImage.h"
 #include "ui/TypeIcons.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void thumbnailErrorEndsFill();
     void labels_data();
     void labels();
+    void longLabelsStayInsideThePanel();
     void nonImageKeepsPictureAndDisablesStepping();
     void steppingThroughMipmapChain();
     void steppingOnConfigTabPaintsNothing();
@@ -421,6 +423,33 @@ void TestListsAndPreview::labels() {
     QVERIFY(form.BtnPrev->isEnabled() && form.BtnNext->isEnabled());
     QVERIFY(!page.Image->Picture().isNull());
     QVERIFY(errors_.isEmpty());
+}
+
+// A long pixel-format name and size move the right-hand group left instead of running past the panel's
+// edge, and nothing on the panel overlaps.
+void TestListsAndPreview::longLabelsStayInsideThePanel() {
+    TDdsHeader h;
+    h.Width = 512;
+    h.Height = 512;
+    h.FourCC = 116; // 32-bit float RGBA
+    TForm1& form = Open({Entry("textures\\t\\float.dds", MakeDds(h, TBytes(std::size_t(512) * 512 * 16)))});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TPage& page = ChooseFolder(QStringLiteral("textures\\"), QStringLiteral("textures\\t\\"));
+    SelectFile(page, QStringLiteral("float.dds"));
+    QVERIFY(form.LabDataFormat->text().startsWith(u"DataFormat: A32B32G32R32F   (Size in memory: 4"_s));
+    for (const int width : {form.width(), 1000}) {
+        form.resize(width, form.height());
+        const QWidget* left[] = {form.CountLbl, form.ExtractBtn, form.ExtractPathLbl};
+        const QWidget* right[] = {form.ShowPreviewCheck, form.BtnPrev, form.BtnNext, form.LabActImage};
+        for (const QLabel* label : {form.LabDim, form.LabDataFormat}) {
+            QVERIFY2(label->geometry().right() < form.sPanel1->width(), qPrintable(label->text()));
+            QVERIFY(label->x() > form.LabActImage->geometry().right());
+        }
+        for (const QWidget* a : left)
+            for (const QWidget* b : right)
+                QVERIFY2(a->geometry().right() < b->x(), qPrintable(a->objectName() + b->objectName()));
+    }
 }
 
 void TestListsAndPreview::nonImageKeepsPictureAndDisablesStepping() {
