@@ -20,6 +20,7 @@ inline constexpr const char* DdsPixelFormat = "DDS pixel format is not supported
 inline constexpr const char* TgaHeader = "TGA header is invalid";
 inline constexpr const char* TgaTruncated = "TGA data is truncated";
 inline constexpr const char* TgaColourMap = "TGA colour map runs past the end of the file";
+inline constexpr const char* BmpTruncated = "BMP data is truncated";
 inline constexpr const char* GifFrameOutside = "GIF frame lies outside the image";
 inline constexpr const char* NoImages = "Image file holds no images";
 

@@ -9,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace QtReader {
@@ -69,6 +70,61 @@ void CheckGifFrames(std::span<const std::uint8_t> bytes) {
         } else {
             return; // junk after the frames: leave it to Qt
         }
+    }
+}
+
+// BMP pixel data starts at the offset in bytes 10-13. Uncompressed rows (compression 0, or 3 and 6 with
+// bit-field masks) are padded to 4 bytes: width at 18, height at 22 (negative for top-down), bits per
+// pixel at 28 (16-bit width, height and bits at 18, 20 and 24 in a 12-byte header). Run-length data
+// (compression 1 with 8 bits, 2 with 4) is a list of codes: a count and a value, or 0 and then 0 (end of
+// line), 1 (end of bitmap), 2 (a move by two bytes) or a count of literal values padded to two bytes.
+// Qt reads a short file without complaint and leaves the missing rows undefined, so the data is checked
+// to be all there first.
+void CheckBmpLength(std::span<const std::uint8_t> bytes) {
+    const std::uint32_t headerSize = Bytes::LE32(bytes, 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) {
+        width = Bytes::LE16(bytes, 18);
+        height = Bytes::LE16(bytes, 20);
+        bits = Bytes::LE16(bytes, 24);
+    } else {
+        width = static_cast<std::int32_t>(Bytes::LE32(bytes, 18));
+        height = static_cast<std::int32_t>(Bytes::LE32(bytes, 22));
+        bits = Bytes::LE16(bytes, 28);
+        compression = Bytes::LE32(bytes, 30);
+    }
+    const std::size_t pixelsAt = Bytes::LE32(bytes, 10);
+    if (compression == 1 || compression == 2) {
+        std::size_t at = pixelsAt;
+        while (Bytes::Has(bytes, at, 2)) {
+            const std::uint8_t count = bytes[at];
+            const std::uint8_t code = bytes[at + 1];
+            at += 2;
+            if (count != 0 || code == 0) {
+                continue;
+            }
+            if (code == 1) {
+                return;
+            }
+            if (code == 2) {
+                at += 2;
+            } else {
+                const std::size_t literal = compression == 1 ? code : (code + 1u) / 2u;
+                at += literal + (literal & 1u);
+            }
+        }
+        ImageErrors::Raise(ImageErrors::BmpTruncated);
+    }
+    if ((compression != 0 && compression != 3 && compression != 6) || width <= 0 || bits == 0 || bits > 32) {
+        return; // embedded JPEG or PNG, or a header Qt rejects itself
+    }
+    const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
+    const std::int64_t needed = static_cast<std::int64_t>(pixelsAt) + rowBytes * std::abs(height);
+    if (needed > static_cast<std::int64_t>(bytes.size())) {
+        ImageErrors::Raise(ImageErrors::BmpTruncated);
     }
 }
 
@@ -145,6 +201,9 @@ std::vector<TImageData> Read(std::span<const std::uint8_t> bytes, const QString&
     }
     if (format == QLatin1String("GIF")) {
         CheckGifFrames(bytes);
+    }
+    if (format == QLatin1String("BMP")) {
+        CheckBmpLength(bytes);
     }
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<qsizetype>(bytes.size()));

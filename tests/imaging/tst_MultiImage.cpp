@@ -65,9 +65,10 @@ TBytes Bmp(std::int32_t xPpm, std::int32_t yPpm) {
     return bytes;
 }
 
-// A 2x1 16-bit BMP: plain (five bits a channel) or with bit-field masks (red, green, blue, alpha) in a
-// 108-byte info header.
-TBytes Bmp16(std::uint16_t first, std::uint16_t second, std::vector<std::uint32_t> masks = {}) {
+// A 2x1 16-bit BMP (height rows claimed, one stored): plain (five bits a channel) or with bit-field masks
+// (red, green, blue, alpha) in a 108-byte info header.
+TBytes Bmp16(std::uint16_t first, std::uint16_t second, std::vector<std::uint32_t> masks = {},
+             std::int32_t height = 1) {
     const std::uint32_t infoSize = masks.empty() ? 40 : 108;
     const std::uint32_t pixelsAt = 14 + infoSize;
     TBytes bytes(pixelsAt + 4, 0);
@@ -77,7 +78,7 @@ TBytes Bmp16(std::uint16_t first, std::uint16_t second, std::vector<std::uint32_
     PutLE32(bytes, 10, pixelsAt);
     PutLE32(bytes, 14, infoSize);
     PutLE32(bytes, 18, 2);
-    PutLE32(bytes, 22, 1);
+    PutLE32(bytes, 22, static_cast<std::uint32_t>(height));
     bytes[26] = 1;
     bytes[28] = 16;
     if (!masks.empty()) {
@@ -252,6 +253,43 @@ TEST(MultiImage, SixteenBitBmpKeepsItsLayoutAndFullRange) {
         const QImage shown = image.ConvertCurrentToQImage();
         EXPECT_EQ(shown.pixel(0, 0), c.First);
         EXPECT_EQ(shown.pixel(1, 0), c.Second);
+    }
+}
+
+// A 2x2 8-bit run-length BMP with a two-colour palette and the given codes.
+TBytes BmpRle8(const TBytes& codes) {
+    TBytes bytes(62, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLE32(bytes, 10, 62);
+    PutLE32(bytes, 14, 40);
+    PutLE32(bytes, 18, 2);
+    PutLE32(bytes, 22, 2);
+    bytes[26] = 1;
+    bytes[28] = 8;
+    bytes[30] = 1;
+    PutLE32(bytes, 46, 2);
+    PutLE32(bytes, 58, 0xFFFFFF);
+    bytes.insert(bytes.end(), codes.begin(), codes.end());
+    PutLE32(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+    return bytes;
+}
+
+// A BMP whose rows run past the end is an error, not an image with undefined rows.
+TEST(MultiImage, TruncatedBmpIsAnError) {
+    TMultiImage whole;
+    whole.LoadMultiFromBytes(BmpRle8({2, 1, 0, 0, 2, 0, 0, 1}));
+    EXPECT_EQ(whole.ConvertCurrentToQImage().pixel(0, 1), 0xFFFFFFFFu);
+
+    for (const TBytes& bytes : {Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, 3),
+                                Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, -3), BmpRle8({2, 1, 0, 0})}) {
+        TMultiImage image;
+        try {
+            image.LoadMultiFromBytes(bytes);
+            ADD_FAILURE() << "no error";
+        } catch (const EImageError& error) {
+            EXPECT_STREQ(error.what(), "BMP data is truncated");
+        }
     }
 }
 
