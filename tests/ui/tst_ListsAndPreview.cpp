@@ -581,6 +581,16 @@ void TestListsAndPreview::showAndHidePreview() {
     QTest::mouseClick(form.ShowPreviewCheck, Qt::LeftButton);
     QVERIFY(!form.ShowPreviewCheck->isChecked());
     QVERIFY(textures.ImageVisible() && meshes.ImageVisible());
+
+    // A right-button release applies the mark as it stands, here one the keyboard changed.
+    form.PageControl->setCurrentWidget(textures.Page);
+    QVERIFY(form.ShowPreviewCheck->isChecked());
+    form.ShowPreviewCheck->setFocus();
+    QTest::keyClick(form.ShowPreviewCheck, Qt::Key_Space);
+    QVERIFY(textures.ImageVisible());
+    QTest::mouseClick(form.ShowPreviewCheck, Qt::RightButton);
+    QVERIFY(!form.ShowPreviewCheck->isChecked());
+    QVERIFY(!textures.ImageVisible() && meshes.ImageVisible());
     QVERIFY(errors_.isEmpty());
 }
 
