@@ -444,8 +444,9 @@ bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) 
     }
     const TFileData& entry = CheckedEntry(index);
     const std::string path = explorerPathName.substr(0, explorerPathName.find('\0'));
-    // Not truncated on open: the target may be the open archive itself (an entry named like its archive,
-    // extracted beside it), which must stay whole. O_NONBLOCK keeps a FIFO without reader from blocking.
+    // Not truncated on open: the target may be an open archive (for example an entry named like its own
+    // archive, extracted beside it), which must stay whole. O_NONBLOCK keeps a FIFO without reader from
+    // blocking.
     UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (out.Get() < 0) {
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
@@ -454,7 +455,8 @@ bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) 
     if (::fstat(out.Get(), &target) != 0) {
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
     }
-    if (F->IsSameFile(target)) {
+    // An archive held by a reader (this one, another one, another process) carries its lock.
+    if (F->IsSameFile(target) || (::flock(out.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)) {
         FileErrors::Raise(FileErrors::CannotCreate(path, EBUSY));
     }
     const bool regular = S_ISREG(target.st_mode);

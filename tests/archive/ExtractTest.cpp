@@ -223,6 +223,10 @@ TEST_F(Extract, NeverWritesOverTheOpenArchive) {
     }
     EXPECT_EQ(ErrorOf([&] { reader.ExtractAll(dir.Path()); }),
               "Cannot create file \"" + archive + "\". Device or resource busy");
+    // Another reader, here or in another process, may not write over it either.
+    TBSA other(TestSupport::WriteArchive(dir, {Entry("x", "other")}, AsGiven(), "other.bsa"), nullptr);
+    EXPECT_EQ(ErrorOf([&] { other.ExtractFile(1, archive); }),
+              "Cannot create file \"" + archive + "\". Device or resource busy");
     EXPECT_EQ(TestSupport::ReadBytes(archive), before);
     EXPECT_EQ(TestSupport::ReadText(dir.File("a.txt")), "1");
     ASSERT_TRUE(reader.ExtractFile(2, dir.File("copy.bsa")));
