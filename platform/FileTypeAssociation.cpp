@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -224,7 +225,12 @@ TXdgFileTypeAssociation::TPaths TXdgFileTypeAssociation::CurrentUser(const QStri
 void TXdgFileTypeAssociation::AssociateBSAExt() {
     const QString& data = paths_.DataHome;
     WriteItem(data + QStringLiteral("/mime/packages"), QStringLiteral("tolvane-bsa.xml"), MimePackage());
-    InstallIcon(data, paths_.AppPath + QStringLiteral("Tolvane.png"));
+    // A program installed in a folder the user cannot write has AppPath in the user's data folder, while
+    // the icon ships beside the executable.
+    QString icon = paths_.AppPath + QStringLiteral("Tolvane.png");
+    if (!QFileInfo::exists(icon))
+        icon = QFileInfo(paths_.ExecutablePath).absolutePath() + QStringLiteral("/Tolvane.png");
+    InstallIcon(data, icon);
     WriteItem(data + QStringLiteral("/applications"), DesktopId, DesktopEntry(paths_.ExecutablePath));
 
     if (QDir().mkpath(paths_.ConfigHome)) {

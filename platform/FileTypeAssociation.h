@@ -17,7 +17,8 @@ public:
 //   1. the shared-mime-info package DataHome/mime/packages/tolvane-bsa.xml: type application/x-bsa, glob
 //      *.bsa (no content rule: the header bytes collide with TrueType fonts), comment
 //      "BSA Pack File Type", icon "tolvane";
-//   2. the icon AppPath + "Tolvane.png" as DataHome/icons/hicolor/<N>x<N>/{mimetypes,apps}/tolvane.png for N
+//   2. the icon AppPath + "Tolvane.png" (or, when AppPath has none, the one beside the executable) as
+//   DataHome/icons/hicolor/<N>x<N>/{mimetypes,apps}/tolvane.png for N
 //      256 and 48, scaled when the source has another size (skipped when it is missing or unreadable);
 //   3. the desktop entry DataHome/applications/tolvane.desktop: Exec="<ExecutablePath>" %f,
 //      MimeType=application/x-bsa;, Icon=tolvane;

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void folderThatCannotBeMadeIsSkipped();
     void fileThatCannotBeWrittenStops();
     void missingIconIsSkipped();
+    void iconBesideExecutableWhenAppPathHasNone();
     void otherIconSizesAreScaled();
     void desktopToolsAgree();
     void baseDirectoryDefaults();
@@ -263,6 +264,20 @@ void TestFileTypeAssociation::missingIconIsSkipped() {
     box.Associate();
     QVERIFY(!QFile::exists(box.Data("icons")));
     QVERIFY(QFile::exists(box.Data("applications/tolvane.desktop")));
+}
+
+// Installed where the user cannot write, the program keeps AppPath in the user's data folder and its icon
+// beside the executable.
+void TestFileTypeAssociation::iconBesideExecutableWhenAppPathHasNone() {
+    TSandbox box;
+    const QString installed = box.root.filePath(QStringLiteral("usr/bin/"));
+    QVERIFY(QDir().mkpath(installed));
+    QVERIFY(QFile::rename(box.paths.AppPath + QStringLiteral("Tolvane.png"),
+                          installed + QStringLiteral("Tolvane.png")));
+    box.paths.ExecutablePath = installed + QStringLiteral("Tolvane");
+    box.Associate();
+    QVERIFY(!QImage(box.Data("icons/hicolor/48x48/apps/tolvane.png")).isNull());
+    QVERIFY(!QImage(box.Data("icons/hicolor/256x256/mimetypes/tolvane.png")).isNull());
 }
 
 void TestFileTypeAssociation::otherIconSizesAreScaled() {
