@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <numeric>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -128,17 +129,36 @@ std::vector<TItem> ItemsOf(const std::vector<TEntry>& entries, const TOptions& o
 
 class OutputFile {
 public:
+    // Truncated only once it is known not to be an archive that a reader holds open (such an archive
+    // carries the reader's lock). The lock is then held while writing, so no reader sees a half-written
+    // archive. O_NONBLOCK keeps a FIFO without reader from blocking the open.
     explicit OutputFile(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)) {
         if (fd_ < 0) {
             FileErrors::Raise(FileErrors::CannotCreate(path, errno));
         }
+        int error = 0;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            error = errno;
+        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            error = EBUSY;
+        } else if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+            error = errno;
+        } else if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::close(std::exchange(fd_, -1));
+            FileErrors::Raise(FileErrors::CannotCreate(path, error));
+        }
+        regular_ = S_ISREG(st.st_mode);
     }
-    // An archive that was not finished is removed.
+    // An archive that was not finished is removed (a device such as /dev/full stays).
     ~OutputFile() {
         if (fd_ >= 0) {
             ::close(fd_);
-            ::unlink(path_.c_str());
+            RemoveUnfinished();
         }
     }
     OutputFile(const OutputFile&) = delete;
@@ -160,14 +180,21 @@ public:
     }
     void Close() {
         if (::close(std::exchange(fd_, -1)) != 0) {
-            ::unlink(path_.c_str());
+            RemoveUnfinished();
             FileErrors::Raise(FileErrors::StreamWrite);
         }
     }
 
 private:
+    void RemoveUnfinished() const {
+        if (regular_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
     std::string path_;
     int fd_;
+    bool regular_ = false;
 };
 
 // Appends exactly size bytes of the file at source to out.

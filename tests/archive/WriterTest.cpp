@@ -84,6 +84,13 @@ TEST(Writer, PackErrors) {
     TestSupport::WriteBytes(dir, std::vector<std::uint8_t>{1}, "tree/a");
     EXPECT_EQ(ErrorOf([&] { BSAWriter::PackFolder(dir.File("tree"), dir.File("no/x.bsa")); }),
               "Cannot create file \"" + dir.File("no/x.bsa") + "\". No such file or directory");
+    // An archive a reader holds open is left whole.
+    const std::string held = TestSupport::WriteArchive(dir, {Entry("b", "held")});
+    const std::vector<std::uint8_t> before = TestSupport::ReadBytes(held);
+    TBSA reader(held, nullptr);
+    EXPECT_EQ(ErrorOf([&] { BSAWriter::PackFolder(dir.File("tree"), held); }),
+              "Cannot create file \"" + held + "\". Device or resource busy");
+    EXPECT_EQ(TestSupport::ReadBytes(held), before);
 }
 
 } // namespace
