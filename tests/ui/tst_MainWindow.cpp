@@ -92,6 +92,7 @@ private Q_SLOTS:
     void firstArgumentRule_data();
     void firstArgumentRule();
     void startsWithArchive();
+    void progressMovesWhileOpening();
     void badArchiveLeavesUsableWindow_data();
     void badArchiveLeavesUsableWindow();
     void failedOpenKeepsPreviousCaptions();
@@ -246,6 +247,46 @@ void TestMainWindow::startsWithArchive() {
     QVERIFY(page.Image->width() > 0);
     QCOMPARE(form->GetActiveFolderList(), page.FolderList);
     QCOMPARE(form->GetActiveFileList(), page.FileList);
+}
+
+// Opening from a shown window paints the progress bar in the status bar while the reader moves it, though
+// the event loop does not run meanwhile.
+void TestMainWindow::progressMovesWhileOpening() {
+    TTempDir dir;
+    std::vector<BSAWriter::TEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(Entry("meshes\\f" + std::to_string(i) + ".nif", "x"));
+    const std::string path = TestSupport::WriteArchive(dir, entries, AsGiven());
+    auto form = MakeForm(dir);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QList<int> painted;
+    QList<QRect> places;
+    struct TRecorder : QObject {
+        QProgressBar* bar;
+        QList<int>* values;
+        QList<QRect>* rects;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && bar->isVisible()) {
+                values->append(bar->value());
+                rects->append(bar->geometry());
+            }
+            return false;
+        }
+    } recorder;
+    recorder.bar = form->Progress;
+    recorder.values = &painted;
+    recorder.rects = &places;
+    form->Progress->installEventFilter(&recorder);
+    form->LoadBSA(Q(path));
+    form->Progress->removeEventFilter(&recorder);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY2(painted.size() >= 10, qPrintable(QString::number(painted.size())));
+    QVERIFY(std::is_sorted(painted.begin(), painted.end()));
+    QVERIFY(painted.constLast() > painted.constFirst());
+    for (const QRect& place : places)
+        QCOMPARE(place, form->sStatusBar1->rect());
+    QVERIFY(form->Progress->isHidden());
 }
 
 void TestMainWindow::badArchiveLeavesUsableWindow_data() {
