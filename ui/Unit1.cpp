@@ -241,8 +241,12 @@ void TForm1::CreateControls() {
     BtnNext = new QPushButton(QStringLiteral(">"), sPanel1);
     BtnNext->setObjectName(QStringLiteral("BtnNext"));
     LabActImage = NewLabel(QStringLiteral("SubImage: "), sPanel1, "LabActImage");
-    LabDim = NewLabel(QStringLiteral("Dimension: "), sPanel1, "LabDim");
-    LabDataFormat = NewLabel(QStringLiteral("DataFormat: "), sPanel1, "LabDataFormat");
+    LabDim = new TElideLabel(sPanel1);
+    LabDim->setObjectName(QStringLiteral("LabDim"));
+    LabDim->setText(QStringLiteral("Dimension: "));
+    LabDataFormat = new TElideLabel(sPanel1);
+    LabDataFormat->setObjectName(QStringLiteral("LabDataFormat"));
+    LabDataFormat->setText(QStringLiteral("DataFormat: "));
     for (QPushButton* button : {ExtractBtn, BtnPrev, BtnNext})
         button->setFocusPolicy(Qt::TabFocus);
 
@@ -341,6 +345,12 @@ void TForm1::LayoutTopPanel() {
     LabActImage->move(760 + dx, 18);
     LabDim->move(880 + dx, 2);
     LabDataFormat->move(880 + dx, 20);
+    // In a window too narrow even then, the labels end at the edge, shortened, their text in the tool tip.
+    for (QLabel* label : {LabDim, LabDataFormat}) {
+        const int fits = std::max(sPanel1->width() - PanelMargin - label->x(), 0);
+        label->setToolTip(label->width() > fits ? label->text() : QString());
+        label->resize(std::min(label->width(), fits), label->height());
+    }
     const int room = std::max(ShowPreviewCheck->x() - 8 - pathLeft, 0);
     const QSize natural = ExtractPathLbl->sizeHint();
     ExtractPathLbl->setGeometry(pathLeft, 13, std::min(natural.width(), room), natural.height());

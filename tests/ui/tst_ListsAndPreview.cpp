@@ -438,13 +438,15 @@ void TestListsAndPreview::longLabelsStayInsideThePanel() {
     TPage& page = ChooseFolder(QStringLiteral("textures\\"), QStringLiteral("textures\\t\\"));
     SelectFile(page, QStringLiteral("float.dds"));
     QVERIFY(form.LabDataFormat->text().startsWith(u"DataFormat: A32B32G32R32F   (Size in memory: 4"_s));
-    for (const int width : {form.width(), 1000}) {
+    for (const int width : {form.width(), 1000, form.minimumWidth()}) {
         form.resize(width, form.height());
         const QWidget* left[] = {form.CountLbl, form.ExtractBtn, form.ExtractPathLbl};
         const QWidget* right[] = {form.ShowPreviewCheck, form.BtnPrev, form.BtnNext, form.LabActImage};
         for (const QLabel* label : {form.LabDim, form.LabDataFormat}) {
             QVERIFY2(label->geometry().right() < form.sPanel1->width(), qPrintable(label->text()));
             QVERIFY(label->x() > form.LabActImage->geometry().right());
+            if (label->width() < label->sizeHint().width())
+                QCOMPARE(label->toolTip(), label->text());
         }
         for (const QWidget* a : left)
             for (const QWidget* b : right)
