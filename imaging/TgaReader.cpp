@@ -184,6 +184,17 @@ TImageData Read(std::span<const std::uint8_t> bytes) {
         }
     }
 
+    // A 32-bit file that counts no alpha bits still has its alpha bytes used unless every one is zero:
+    // writers often leave the count at 0.
+    if (image.Format == TImageFormat::X8R8G8B8) {
+        for (std::size_t i = 3; i < stored.size(); i += 4) {
+            if (stored[i] != 0) {
+                image.Format = TImageFormat::A8R8G8B8;
+                break;
+            }
+        }
+    }
+
     // 15-bit pixels keep their top bit as stored; X1R5G5B5 ignores it.
     const bool bottomUp = (h.Descriptor & 0x20) == 0;
     const bool rightToLeft = (h.Descriptor & 0x10) != 0;

@@ -72,9 +72,16 @@ TEST(TgaReader, EveryTypeDepthAndOriginDecodes) {
          {1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0xFF, 1, 1, 1, 1},
          {0x80030201, 0x00060504, 0xFF090807, 0x01010101},
          "A8R8G8B8"},
-        {"32 bits without alpha bits",
+        // Writers often leave the alpha bit count at 0 with a real alpha channel; only all-zero alpha
+        // bytes mean there is none.
+        {"32 bits without alpha bits, alpha bytes set",
          Header(2, 32, 0x20),
          {1, 2, 3, 0x80, 4, 5, 6, 0, 7, 8, 9, 0xFF, 1, 1, 1, 1},
+         {0x80030201, 0x00060504, 0xFF090807, 0x01010101},
+         "A8R8G8B8"},
+        {"32 bits without alpha bits, alpha bytes zero",
+         Header(2, 32, 0x20),
+         {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 1, 1, 1, 0},
          {0xFF030201, 0xFF060504, 0xFF090807, 0xFF010101},
          "X8R8G8B8"},
         {"16 bits with an alpha bit",
