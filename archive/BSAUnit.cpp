@@ -18,6 +18,7 @@
 #include "archive/CodePage.h"
 #include "archive/FileError.h"
 #include "archive/Progress.h"
+#include "archive/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,24 +42,6 @@ constexpr std::int64_t kNameOffsetSize = 4;
 constexpr std::int64_t kHashSize = 8;
 constexpr std::int32_t kProgressStep = 100;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
-
-// Closes a descriptor on scope exit.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
     while (count > 0) {
@@ -86,7 +69,7 @@ public:
         if (fd < 0) {
             FileErrors::Raise(FileErrors::CannotOpen(path, errno));
         }
-        fd_ = UniqueFd(fd).Release();
+        fd_ = TUniqueFd(fd).Release();
         struct stat st {};
         if (::fstat(fd_, &st) != 0) {
             Fail(path, errno);
@@ -447,7 +430,7 @@ bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) 
     // Not truncated on open: the target may be an open archive (for example an entry named like its own
     // archive, extracted beside it), which must stay whole. O_NONBLOCK keeps a FIFO without reader from
     // blocking.
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+    TUniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (out.Get() < 0) {
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
     }

@@ -1,6 +1,7 @@
 #include "platform/FileWrite.h"
 
 #include "archive/FileError.h"
+#include "archive/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,29 +16,6 @@
 namespace PlatformFiles {
 
 namespace {
-
-// Closes the descriptor on every path out of a scope.
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and answers the errno of a failed close, or 0.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // Unlinks a temporary file unless the rename has taken it over.
 class TTempName {
@@ -101,7 +79,7 @@ void WriteFileReplacing(const QString& path, QByteArrayView bytes) {
     if (fd < 0) {
         RaiseCreate(path, errno);
     }
-    TFd file(fd);
+    TUniqueFd file(fd);
     TTempName temp(tempName);
     int error = WriteAll(file.Get(), bytes);
     if (error == 0 && ::fchmod(file.Get(), mode) != 0) {
@@ -129,7 +107,7 @@ void WriteNewFile(const QString& path, QByteArrayView bytes) {
     if (fd < 0) {
         RaiseCreate(path, errno);
     }
-    TFd file(fd);
+    TUniqueFd file(fd);
     TTempName partial(native);
     int error = WriteAll(file.Get(), bytes);
     const int closeError = file.Close();
@@ -151,7 +129,7 @@ std::optional<QByteArray> ReadFileIfExists(const QString& path) {
         }
         FileErrors::Raise(FileErrors::CannotOpen(path.toStdString(), errno));
     }
-    TFd file(fd);
+    TUniqueFd file(fd);
     QByteArray content;
     char buffer[16384];
     for (;;) {

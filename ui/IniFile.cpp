@@ -2,6 +2,7 @@
 
 #include "archive/CodePage.h"
 #include "archive/FileError.h"
+#include "archive/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,28 +17,6 @@
 namespace {
 
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
-
-// Closes the descriptor it holds.
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and answers the result of close().
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
-
-private:
-    int fd_;
-};
 
 std::string LocalPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
@@ -61,7 +40,7 @@ void TIniFile::Load() {
     encoding_ = TEncoding::Ansi;
     crlf_ = false;
     const std::string path = LocalPath(fileName_);
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return;
@@ -188,7 +167,7 @@ void TIniFile::UpdateFile() const {
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
 
     const QByteArray bytes = Bytes();
-    TFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    TUniqueFd fd(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd.Get() < 0)
         FileErrors::Raise(FileErrors::CannotCreate(path, errno));
     auto fail = [&](int error) {
@@ -208,8 +187,8 @@ void TIniFile::UpdateFile() const {
     }
     if (::fsync(fd.Get()) != 0)
         fail(errno);
-    if (fd.Close() != 0)
-        fail(errno);
+    if (const int error = fd.Close(); error != 0)
+        fail(error);
     if (::rename(tempPath.c_str(), targetPath.c_str()) != 0)
         fail(errno);
 }
