@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 // The program's application object and its one catching point for errors: an exception that leaves an
 // event handler is shown in a critical message box with its own text, and the program goes on.
@@ -24,3 +25,14 @@ public:
     static void ShowException(const std::exception& error);
     static void ShowError(const QString& message);
 };
+
+// Runs an event handler and shows an error that leaves it, as the event loop's catching point would,
+// without unwinding through the toolkit's signal delivery.
+template <typename THandler>
+void ShowingErrors(THandler&& handler) {
+    try {
+        std::forward<THandler>(handler)();
+    } catch (const std::exception& error) {
+        Application::ShowException(error);
+    }
+}

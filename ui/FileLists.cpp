@@ -24,11 +24,6 @@ namespace {
 const QString IconsPageCaption = QStringLiteral("icons\\");
 constexpr int ThumbnailProgressThreshold = 48;
 
-QListWidgetItem* SelectedItem(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.constFirst();
-}
-
 // Small icons in columns, as the name-list fill shows them.
 void SetListStyle(QListWidget* list) {
     list->setViewMode(QListView::ListMode);
@@ -87,17 +82,6 @@ private:
     QWidget* widget_;
     bool wasEnabled_;
 };
-
-// Runs an event handler and shows an error that leaves it, as the event loop's catching point would,
-// without unwinding through the toolkit's signal delivery.
-template <typename THandler>
-void Guarded(THandler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        Application::ShowException(error);
-    }
-}
 
 } // namespace
 
@@ -204,10 +188,12 @@ void TForm1::CreateListsAndPreview() {
     ImageList32 = std::make_unique<TImageList>(32, 32);
     ImageList32->Add(TypeIcons::Dds32());
 
-    connect(BtnNext, &QPushButton::clicked, this, [this] { Guarded([this] { BtnNextClick(BtnNext); }); });
-    connect(BtnPrev, &QPushButton::clicked, this, [this] { Guarded([this] { BtnPrevClick(BtnPrev); }); });
+    connect(BtnNext, &QPushButton::clicked, this,
+            [this] { ShowingErrors([this] { BtnNextClick(BtnNext); }); });
+    connect(BtnPrev, &QPushButton::clicked, this,
+            [this] { ShowingErrors([this] { BtnPrevClick(BtnPrev); }); });
     connect(static_cast<TMouseUpCheckBox*>(ShowPreviewCheck), &TMouseUpCheckBox::MouseUp, this,
-            [this] { Guarded([this] { ShowPreviewCheckMouseUp(ShowPreviewCheck); }); });
+            [this] { ShowingErrors([this] { ShowPreviewCheckMouseUp(ShowPreviewCheck); }); });
 }
 
 void TForm1::WirePageHandlers(TPage& page) {
@@ -217,14 +203,14 @@ void TForm1::WirePageHandlers(TPage& page) {
     auto changedByMouse = std::make_shared<bool>(false);
     connect(folderList, &QListWidget::itemSelectionChanged, this, [this, folderList, changedByMouse] {
         *changedByMouse = QGuiApplication::mouseButtons() != Qt::NoButton;
-        Guarded([&] { FolderListClick(folderList); });
+        ShowingErrors([&] { FolderListClick(folderList); });
     });
     connect(folderList, &QListWidget::itemClicked, this, [this, folderList, changedByMouse] {
         if (std::exchange(*changedByMouse, false))
             return;
-        Guarded([&] { FolderListClick(folderList); });
+        ShowingErrors([&] { FolderListClick(folderList); });
     });
     QListWidget* fileList = page.FileList;
     connect(fileList, &QListWidget::itemSelectionChanged, this,
-            [this, fileList] { Guarded([&] { FilesListSelectItem(fileList); }); });
+            [this, fileList] { ShowingErrors([&] { FilesListSelectItem(fileList); }); });
 }

@@ -28,11 +28,6 @@ QString GroupedNumber(double value) {
     return locale.toString(value, 'f', 0);
 }
 
-QListWidgetItem* SelectedItem(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.constFirst();
-}
-
 } // namespace
 
 void TForm1::FilesListSelectItem(QObject* Sender, QListWidgetItem*, bool) {

@@ -32,29 +32,12 @@
 
 namespace {
 
-// Runs a handler the way an event handler runs: an error that leaves it goes to the error dialog.
-template <typename F>
-void ShowingErrors(F&& handler) {
-    try {
-        std::forward<F>(handler)();
-    } catch (const std::exception& error) {
-        Application::ShowException(error);
-    }
-}
-
 QString AppPathText() {
     return QFile::decodeName(QByteArray::fromStdString(AppPath));
 }
 
 std::string DiskPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-QListWidgetItem* SelectedItem(const QListWidget* list) {
-    if (!list)
-        return nullptr;
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.constFirst();
 }
 
 // The name an item stands for as stored in the archive, U+0000 included.

@@ -90,6 +90,13 @@ QString ShownName(const QString& storedName) {
     return zero >= 0 ? storedName.left(zero) : storedName;
 }
 
+QListWidgetItem* SelectedItem(const QListWidget* list) {
+    if (!list)
+        return nullptr;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
 QStringList SortedNames(const std::vector<std::u16string>& names) {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -49,6 +49,9 @@ void SetTag(QObject* control, int value);
 QString ShownName(const QString& storedName);
 inline constexpr int StoredNameRole = 0x0100; // Qt::UserRole
 
+// The list's first selected item; none without a list or a selection.
+QListWidgetItem* SelectedItem(const QListWidget* list);
+
 // Sorts names ignoring letter case by the user's locale collation and drops every name that compares equal
 // to one before it, so of names differing only in case the first in the given order stays.
 QStringList SortedNames(const std::vector<std::u16string>& names);
