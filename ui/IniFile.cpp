@@ -174,6 +174,11 @@ void TIniFile::UpdateFile() const {
         ::unlink(tempPath.c_str());
         FileErrors::Raise(FileErrors::CannotCreate(path, error));
     };
+    // The replacement keeps the permissions of the file it replaces (a private 0600 stays private).
+    struct stat existing {};
+    if (::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd.Get(), existing.st_mode & 07777) != 0)
+        fail(errno);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n =

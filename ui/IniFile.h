@@ -30,8 +30,8 @@ public:
     // file ..." when the file exists but cannot be read; the settings are then empty.
     void Load();
     // Writes the whole text to a temporary file beside fileName_ and renames it over fileName_ only when it
-    // is complete. Raises EFileError "Cannot create file "<fileName_>". <reason>" on failure, leaving the
-    // old file as it was.
+    // is complete; an existing file's permission bits are kept. Raises EFileError "Cannot create file
+    // "<fileName_>". <reason>" on failure, leaving the old file as it was.
     void UpdateFile() const;
 
     // Parsing and formatting without the file system, for loading and tests.

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void readsAndWritesTheSystemCodePage();
     void replacesTheFileWhole();
     void failedWriteLeavesTheOldFile();
+    void keepsTheFilePermissions();
     void unreadableFileIsAnError();
 };
 
@@ -304,6 +305,20 @@ void TestIniFile::failedWriteLeavesTheOldFile() {
 
     TIniFile nowhere(QString::fromStdString(dir.File("missing/Config.ini")));
     QVERIFY_THROWS_EXCEPTION(EFileError, nowhere.UpdateFile());
+}
+
+void TestIniFile::keepsTheFilePermissions() {
+    namespace fs = std::filesystem;
+    TTempDir dir;
+    const std::string path = dir.File("Config.ini");
+    WriteFileBytes(path, "[Form1]\nTop=1\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    TIniFile ini(QString::fromStdString(path));
+    ini.Load();
+    ini.WriteInteger(QStringLiteral("Form1"), QStringLiteral("Top"), 2);
+    ini.UpdateFile();
+    QCOMPARE(FileBytes(path), QByteArray("[Form1]\nTop=2\n\n"));
+    QCOMPARE(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 void TestIniFile::unreadableFileIsAnError() {
