@@ -369,13 +369,12 @@ void TForm1::SetAutoLabel(QLabel* label, const QString& text) {
 }
 
 void TForm1::FormCreate() {
-    // 1. The extract and association buttons, the drag-out content and the wheel routing.
+    // The extract and association buttons, the drag-out content and the wheel routing.
     ConnectShellHandlers();
-    // 2.
     const QString programDir = programDir_.isEmpty() ? QCoreApplication::applicationDirPath() : programDir_;
     const QString appPath = ResolveAppPath(programDir);
     AppPath = QFile::encodeName(appPath).toStdString();
-    // 3. An unreadable settings file is reported and the window starts on defaults; it is then not
+    // An unreadable settings file is reported and the window starts on defaults; it is then not
     // overwritten at shutdown, so nothing the user had there is lost.
     AppIni = std::make_unique<TIniFile>(appPath + QStringLiteral("Config.ini"));
     try {
@@ -385,7 +384,7 @@ void TForm1::FormCreate() {
         AppIni = std::make_unique<TIniFile>(appPath + QStringLiteral("Config.ini"));
         Application::ShowException(error);
     }
-    // 4., 5. Top and Left place the window frame; Height and Width are the client area's.
+    // Top and Left place the window frame; Height and Width are the client area's.
     if (AppIni->ReadBool(FormSection, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
@@ -396,19 +395,16 @@ void TForm1::FormCreate() {
         move(left, top);
         resize(newWidth, newHeight);
     }
-    // 6., 7.
     PaintIconsCheck->setChecked(AppIni->ReadBool(FormSection, QStringLiteral("PaintIcons"), true));
     IconSize32Check->setChecked(true);
     IconSize48Check->setChecked(AppIni->ReadInteger(FormSection, QStringLiteral("IconSize"), 32) == 48);
-    // 8.-11.
     BSA.reset();
     FImage = std::make_unique<TMultiImage>();
     SetUnsupported();
     Pages.clear();
-    // 12. The Config page is the only page from the start.
-    // 13. Drops are accepted; what a drop does comes with opening dropped archives.
+    // The Config page is the only page from the start. A dropped archive is opened (dropEvent).
     setAcceptDrops(true);
-    // 14.
+    // An archive named first on the command line is opened at once.
     if (!arguments_.isEmpty()) {
         const QString& first = arguments_.constFirst();
         if (Extension(first).toLower().contains(QStringLiteral("bsa")))
