@@ -121,9 +121,10 @@ void CheckBmpLength(std::span<const std::uint8_t> bytes) {
     if ((compression != 0 && compression != 3 && compression != 6) || width <= 0 || bits == 0 || bits > 32) {
         return; // embedded JPEG or PNG, or a header Qt rejects itself
     }
-    const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
-    const std::int64_t needed = static_cast<std::int64_t>(pixelsAt) + rowBytes * std::abs(height);
-    if (needed > static_cast<std::int64_t>(bytes.size())) {
+    // Compared by division: a header claiming 2^31 rows of 2^33 bytes would overflow the product.
+    const auto rowBytes = static_cast<std::uint64_t>((width * bits + 31) / 32 * 4);
+    const auto rows = static_cast<std::uint64_t>(std::abs(height));
+    if (pixelsAt > bytes.size() || rows > (bytes.size() - pixelsAt) / rowBytes) {
         ImageErrors::Raise(ImageErrors::BmpTruncated);
     }
 }

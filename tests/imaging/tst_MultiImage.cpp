@@ -281,8 +281,14 @@ TEST(MultiImage, TruncatedBmpIsAnError) {
     whole.LoadMultiFromBytes(BmpRle8({2, 1, 0, 0, 2, 0, 0, 1}));
     EXPECT_EQ(whole.ConvertCurrentToQImage().pixel(0, 1), 0xFFFFFFFFu);
 
-    for (const TBytes& bytes : {Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, 3),
-                                Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, -3), BmpRle8({2, 1, 0, 0})}) {
+    // A header claiming 2^31 - 1 rows of 2^31 - 1 32-bit pixels: a size beyond 64 bits.
+    TBytes huge = Bmp(0, 0);
+    PutLE32(huge, 18, 0x7FFFFFFF);
+    PutLE32(huge, 22, 0x7FFFFFFF);
+    huge[28] = 32;
+    for (const TBytes& bytes :
+         {Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, 3),
+          Bmp16(0xFFFF, 0xFFFF, {0xF800, 0x7E0, 0x1F, 0}, -3), BmpRle8({2, 1, 0, 0}), huge}) {
         TMultiImage image;
         try {
             image.LoadMultiFromBytes(bytes);
