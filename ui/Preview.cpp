@@ -15,8 +15,6 @@
 namespace {
 
 const char* const WidthBeforeHiding = "WidthBeforeHiding";
-// A new page's file-list width.
-constexpr int CreatedFileListWidth = 729;
 
 // Sizes above this are shown in KiB, truncated.
 constexpr std::int32_t LargestSizeInBytes = 8192;
@@ -143,7 +141,7 @@ void TForm1::ShowPreview(int PageIndex, bool isShow) {
         bool remembered = false;
         const int before = page.FileList->property(WidthBeforeHiding).toInt(&remembered);
         const int fallback = remembered                 ? before
-                             : page.FileListFillsRest() ? CreatedFileListWidth
+                             : page.FileListFillsRest() ? TPage::NewFileListWidth
                                                         : page.FileListWidth();
         page.SetImageVisible(true);
         page.SetFileListWidth(

@@ -49,9 +49,6 @@ constexpr int StatusBarHeight = 19;
 // Narrower than this, the right-anchored controls of the top panel would run into the left ones.
 constexpr int MinimumWidth = 820;
 
-constexpr int NewFolderListWidth = 180;
-constexpr int NewFileListWidth = 729;
-
 QString TabText(const QString& caption) {
     QString text = caption;
     return text.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonics in captions

@@ -82,6 +82,10 @@ public:
     QSplitterHandle* Splitter2 = nullptr;
     TPreviewImage* Image = nullptr;
 
+    // The pane widths of a new page.
+    static constexpr int NewFolderListWidth = 180;
+    static constexpr int NewFileListWidth = 729;
+
     static constexpr int FolderPane = 0;
     static constexpr int FilePane = 1;
     static constexpr int ImagePane = 2;
