@@ -63,39 +63,30 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
 // The archive file: open for reading, close-on-exec, exclusively locked for the reader's whole life.
 class TBSA::FileHandle {
 public:
-    explicit FileHandle(const std::string& path) : fd_(-1) {
+    explicit FileHandle(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are accepted.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
+        if (fd_.Get() < 0) {
             FileErrors::Raise(FileErrors::CannotOpen(path, errno));
         }
-        fd_ = TUniqueFd(fd).Release();
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            Fail(path, errno);
-        }
-        if (S_ISDIR(st.st_mode)) {
-            Fail(path, EISDIR);
+        if (::fstat(fd_.Get(), &st) != 0) {
+            FileErrors::Raise(FileErrors::CannotOpen(path, errno));
         }
         if (!S_ISREG(st.st_mode)) {
-            Fail(path, EINVAL);
+            FileErrors::Raise(FileErrors::CannotOpen(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
         }
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            Fail(path, errno);
+        if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+            FileErrors::Raise(FileErrors::CannotOpen(path, errno));
         }
         size_ = st.st_size;
         device_ = st.st_dev;
         inode_ = st.st_ino;
     }
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_); // releases the lock
-        }
-    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
     std::int64_t Size() const { return size_; }
     // True when other describes this very file (under any of its names).
     bool IsSameFile(const struct stat& other) const {
@@ -117,7 +108,7 @@ public:
         }
         auto* bytes = static_cast<std::uint8_t*>(out);
         while (count > 0) {
-            const ssize_t got = ::pread(fd_, bytes, count, static_cast<off_t>(position));
+            const ssize_t got = ::pread(fd_.Get(), bytes, count, static_cast<off_t>(position));
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -163,12 +154,7 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& path, int error) {
-        ::close(std::exchange(fd_, -1));
-        FileErrors::Raise(FileErrors::CannotOpen(path, error));
-    }
-
-    int fd_;
+    TUniqueFd fd_; // closing it releases the lock
     std::int64_t size_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;

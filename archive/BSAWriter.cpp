@@ -2,6 +2,7 @@
 
 #include "archive/CodePage.h"
 #include "archive/FileError.h"
+#include "archive/UniqueFd.h"
 
 #include <algorithm>
 #include <bit>
@@ -199,14 +200,11 @@ private:
 
 // Appends exactly size bytes of the file at source to out.
 void CopyInto(OutputFile& out, const std::string& source, std::uint64_t size) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const TUniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const int in = input.Get();
     if (in < 0) {
         FileErrors::Raise(FileErrors::CannotOpen(source, errno));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
     std::uint64_t remaining = size;
     bool kernelCopy = true;
     while (remaining > 0 && kernelCopy) {
