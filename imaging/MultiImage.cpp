@@ -17,7 +17,15 @@ struct TLoaded {
     std::optional<TResolution> Resolution;
 };
 
-TLoaded LoadImages(std::span<const std::uint8_t> bytes, const QString& format, bool firstOnly) {
+// Every image of the file (or only its first); throws on empty, unrecognised or unreadable data.
+TLoaded LoadImages(std::span<const std::uint8_t> bytes, bool firstOnly) {
+    if (bytes.empty()) {
+        ImageErrors::Raise(ImageErrors::EmptyData);
+    }
+    const QString format = DetermineFormat(bytes);
+    if (format.isEmpty()) {
+        ImageErrors::Raise(ImageErrors::UnknownFormat);
+    }
     TLoaded loaded;
     if (format == QLatin1String("DDS")) {
         loaded.Images = DdsReader::Read(bytes, firstOnly);
@@ -53,28 +61,14 @@ void TMultiImage::SetActiveImage(std::int32_t index) {
 }
 
 void TMultiImage::LoadMultiFromBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        ImageErrors::Raise(ImageErrors::EmptyData);
-    }
-    const QString format = DetermineFormat(bytes);
-    if (format.isEmpty()) {
-        ImageErrors::Raise(ImageErrors::UnknownFormat);
-    }
-    TLoaded loaded = LoadImages(bytes, format, false);
+    TLoaded loaded = LoadImages(bytes, false);
     images_ = std::move(loaded.Images);
     resolution_ = loaded.Resolution;
     active_ = 0;
 }
 
 void TMultiImage::LoadFirstIntoCurrent(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        ImageErrors::Raise(ImageErrors::EmptyData);
-    }
-    const QString format = DetermineFormat(bytes);
-    if (format.isEmpty()) {
-        ImageErrors::Raise(ImageErrors::UnknownFormat);
-    }
-    TLoaded loaded = LoadImages(bytes, format, true);
+    TLoaded loaded = LoadImages(bytes, true);
     if (images_.empty()) {
         images_.push_back(std::move(loaded.Images.front()));
         active_ = 0;
