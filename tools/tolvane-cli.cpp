@@ -1,4 +1,5 @@
-// tolvane-cli: list, extract and pack first-generation BSA archives from a terminal.
+// tolvane-cli: list, extract and pack first-generation BSA archives, and inspect or export images, from a
+// terminal.
 
 #include "archive/BSAUnit.h"
 #include "archive/BSAWriter.h"
