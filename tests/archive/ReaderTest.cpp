@@ -167,8 +167,11 @@ TEST(Reader, LyingHeadersFailAtOnceWithTheExactText) {
         EXPECT_EQ(ErrorOf([&] { TBSA bsa(path, nullptr); }), c.error) << c.what;
         // Well under a second; a reader that allocated or looped by the header's count would not be.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
-        // The failed reader released its lock.
-        EXPECT_EQ(ErrorOf([&] { TBSA again(TestSupport::WriteArchive(dir, {Entry("a", "")}), nullptr); }),
+        // The failed reader released its lock: the writer (which refuses a locked file) can replace the
+        // very file, and a reader can open it.
+        EXPECT_EQ(ErrorOf([&] {
+                      TBSA again(TestSupport::WriteArchive(dir, {Entry("a", "")}, {}, "raw.bsa"), nullptr);
+                  }),
                   "");
     }
 }
