@@ -33,6 +33,13 @@ QString OneLine(QString text) {
     return text;
 }
 
+// A section name or key as the file gives it back once written and read again. Names are matched in this
+// form, so that a page whose caption has edge blanks or line breaks finds its section again instead of
+// adding another one on every run.
+QString AsStored(const QString& name) {
+    return OneLine(name).trimmed();
+}
+
 } // namespace
 
 void TIniFile::Load() {
@@ -199,25 +206,28 @@ void TIniFile::UpdateFile() const {
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& name) const {
+    const QString stored = AsStored(name);
     for (const TSection& section : sections_) {
-        if (section.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (section.Name.compare(stored, Qt::CaseInsensitive) == 0)
             return &section;
     }
     return nullptr;
 }
 
 TIniFile::TSection& TIniFile::SectionForWrite(const QString& name) {
+    const QString stored = AsStored(name);
     for (TSection& section : sections_) {
-        if (section.Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (section.Name.compare(stored, Qt::CaseInsensitive) == 0)
             return section;
     }
-    sections_.push_back(TSection{name, {}});
+    sections_.push_back(TSection{stored, {}});
     return sections_.back();
 }
 
 const TIniFile::TLine* TIniFile::FindEntry(const TSection& section, const QString& key) {
+    const QString stored = AsStored(key);
     for (const TLine& line : section.Lines) {
-        if (line.IsEntry && line.Key.compare(key, Qt::CaseInsensitive) == 0)
+        if (line.IsEntry && line.Key.compare(stored, Qt::CaseInsensitive) == 0)
             return &line;
     }
     return nullptr;
@@ -272,13 +282,14 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool default
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     TSection& target = SectionForWrite(section);
+    const QString stored = AsStored(key);
     for (TLine& line : target.Lines) {
-        if (line.IsEntry && line.Key.compare(key, Qt::CaseInsensitive) == 0) {
+        if (line.IsEntry && line.Key.compare(stored, Qt::CaseInsensitive) == 0) {
             line.Value = value;
             return;
         }
     }
-    target.Lines.push_back(TLine{key, value, true});
+    target.Lines.push_back(TLine{stored, value, true});
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value) {

@@ -10,7 +10,8 @@
 // text between the brackets. Inside a section a line holding '=' is an entry (key before the first '=',
 // value after it, both trimmed); any other non-empty line stays as a trimmed line of that section. Empty
 // lines, lines starting with ';' and lines before the first section are dropped. Sections and keys match
-// without regard to letter case; the first match wins. A section counts as present only while it holds a
+// without regard to letter case, and in the form they are written in (line breaks as blanks, edge blanks
+// trimmed); the first match wins. A section counts as present only while it holds a
 // line. Writing gives, per section in order, "[name]", its lines in order and one empty line.
 //
 // Encoding. A file starting with a UTF-8, UTF-16LE or UTF-16BE byte-order mark is read in that encoding and

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void replacesTheFileWhole();
     void failedWriteLeavesTheOldFile();
     void keepsTheFilePermissions();
+    void oddNamesFindTheirSectionAgain();
     void unreadableFileIsAnError();
 };
 
@@ -319,6 +320,23 @@ void TestIniFile::keepsTheFilePermissions() {
     ini.UpdateFile();
     QCOMPARE(FileBytes(path), QByteArray("[Form1]\nTop=2\n\n"));
     QCOMPARE(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A section named with edge blanks or line breaks (a page caption from an archive) is written in the form the
+// next run reads back; that run must find it, not add one more section each time.
+void TestIniFile::oddNamesFindTheirSectionAgain() {
+    const QString section = QStringLiteral(" a\r\nb ");
+    const QString key = QStringLiteral(" Folder List\t");
+    TIniFile ini;
+    for (int run = 1; run <= 3; ++run) {
+        TIniFile next;
+        next.SetText(ini.Text());
+        QCOMPARE(next.SectionExists(section), run > 1);
+        QCOMPARE(next.ReadInteger(section, key, 0), run - 1);
+        next.WriteInteger(section, key, run);
+        ini.SetText(next.Text());
+    }
+    QCOMPARE(ini.Text(), QStringLiteral("[a  b]\nFolder List=3\n\n"));
 }
 
 void TestIniFile::unreadableFileIsAnError() {
