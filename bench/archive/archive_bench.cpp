@@ -35,7 +35,7 @@ int Open(const std::string& path, int repeat) {
 }
 
 int ExtractAll(const std::string& path, std::string dir) {
-    if (dir.empty() || dir.back() != '/') {
+    if (dir.back() != '/') {
         dir += '/';
     }
     const auto start = std::chrono::steady_clock::now();
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         if (command == "open" && (argc == 3 || argc == 4)) {
             return Open(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
         }
-        if (command == "extract-all" && argc == 4) {
+        // An empty DIR would become "/", the root.
+        if (command == "extract-all" && argc == 4 && argv[3][0] != '\0') {
             return ExtractAll(argv[2], argv[3]);
         }
         if (command == "make" && argc == 6) {
