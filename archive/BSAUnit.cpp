@@ -43,21 +43,6 @@ constexpr std::int64_t kHashSize = 8;
 constexpr std::int32_t kProgressStep = 100;
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, data, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 // The archive file: open for reading, close-on-exec, exclusively locked for the reader's whole life.
@@ -483,7 +468,7 @@ bool TBSA::ExtractFile(std::int32_t index, const std::string& explorerPathName) 
             } catch (const EFileError&) {
                 fail(FileErrors::StreamRead);
             }
-            if (!WriteAll(out.Get(), chunk.data(), count)) {
+            if (out.WriteAll(chunk.data(), count) != 0) {
                 fail(FileErrors::StreamWrite);
             }
             source += static_cast<off_t>(count);

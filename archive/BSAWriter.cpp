@@ -135,52 +135,44 @@ public:
     // archive. O_NONBLOCK keeps a FIFO without reader from blocking the open.
     explicit OutputFile(const std::string& path)
         : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666)) {
-        if (fd_ < 0) {
+        if (fd_.Get() < 0) {
             FileErrors::Raise(FileErrors::CannotCreate(path, errno));
         }
         int error = 0;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
+        const int fd = fd_.Get();
+        if (::fstat(fd, &st) != 0) {
             error = errno;
-        } else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             error = EBUSY;
-        } else if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+        } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
             error = errno;
-        } else if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
             error = errno;
         }
         if (error != 0) {
-            ::close(std::exchange(fd_, -1));
             FileErrors::Raise(FileErrors::CannotCreate(path, error));
         }
         regular_ = S_ISREG(st.st_mode);
     }
     // An archive that was not finished is removed (a device such as /dev/full stays).
     ~OutputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (fd_.Get() >= 0) {
+            fd_.Close();
             RemoveUnfinished();
         }
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
 
     void Write(const std::uint8_t* data, std::size_t count) {
-        while (count > 0) {
-            const ssize_t written = ::write(fd_, data, count);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                FileErrors::Raise(FileErrors::StreamWrite);
-            }
-            data += written;
-            count -= static_cast<std::size_t>(written);
+        if (fd_.WriteAll(data, count) != 0) {
+            FileErrors::Raise(FileErrors::StreamWrite);
         }
     }
     void Close() {
-        if (::close(std::exchange(fd_, -1)) != 0) {
+        if (fd_.Close() != 0) {
             RemoveUnfinished();
             FileErrors::Raise(FileErrors::StreamWrite);
         }
@@ -194,7 +186,7 @@ private:
     }
 
     std::string path_;
-    int fd_;
+    TUniqueFd fd_;
     bool regular_ = false;
 };
 
