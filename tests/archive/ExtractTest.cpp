@@ -262,4 +262,15 @@ TEST_F(Extract, CopiesAcrossFileSystems) {
     fs::remove(target, error);
 }
 
+// A device that takes no bytes fails the copy and the writer with the write error, and is left in place.
+TEST_F(Extract, AFullDeviceIsAStreamWriteError) {
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no writable /dev/full";
+    }
+    Open({Entry("big.bin", std::string(1536 * 1024, 'q'))});
+    EXPECT_EQ(ErrorOf([&] { bsa->ExtractFile(Stored("big.bin"), "/dev/full"); }), "Stream write error");
+    EXPECT_EQ(ErrorOf([&] { BSAWriter::WriteFile("/dev/full", {Entry("a", "b")}); }), "Stream write error");
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 } // namespace
