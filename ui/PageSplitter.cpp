@@ -11,10 +11,11 @@ TPageSplitter::TPageSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent
 }
 
 void TPageSplitter::AddPane(QWidget* pane, int width) {
-    // Any width the settings give is applied as is, down to zero.
+    // Any width the settings give is applied as is, down to zero (up to MaxPaneWidth, so that sums of
+    // widths stay in range).
     pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     addWidget(pane);
-    widths_.push_back(std::max(width, 0));
+    widths_.push_back(std::clamp(width, 0, MaxPaneWidth));
     shown_.push_back(true);
     ApplyLayout();
 }
@@ -48,7 +49,7 @@ int TPageSplitter::PaneWidth(int index) const {
 }
 
 void TPageSplitter::SetPaneWidth(int index, int width) {
-    widths_.at(static_cast<std::size_t>(index)) = std::max(width, 0);
+    widths_.at(static_cast<std::size_t>(index)) = std::clamp(width, 0, MaxPaneWidth);
     ApplyLayout();
 }
 

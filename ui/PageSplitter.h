@@ -15,15 +15,17 @@ class TPageSplitter : public QSplitter {
 public:
     static constexpr int HandleWidth = 4;
     static constexpr int SnapWidth = 30;
+    // The widest a pane keeps, the widest any widget can be; the settings file may give any 32-bit number.
+    static constexpr int MaxPaneWidth = QWIDGETSIZE_MAX;
 
     explicit TPageSplitter(QWidget* parent = nullptr);
 
-    // Adds a pane with its initial width (ignored while it is the filling pane).
+    // Adds a pane with its initial width (ignored while it is the filling pane), limited as SetPaneWidth's.
     void AddPane(QWidget* pane, int width);
 
     // The pane's width: its own width when it keeps one, what it is given when it fills the rest.
     int PaneWidth(int index) const;
-    // Sets the width the pane keeps (negative values count as 0) and lays the panes out again.
+    // Sets the width the pane keeps (limited to 0..MaxPaneWidth) and lays the panes out again.
     void SetPaneWidth(int index, int width);
     // Whether the pane is the last visible one and so fills the rest.
     bool FillsRest(int index) const;

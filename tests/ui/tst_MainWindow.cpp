@@ -107,6 +107,7 @@ private Q_SLOTS:
     void userTabSwitchIsRemembered();
     void pageLayoutCarriesOverToNextArchive();
     void pageSectionWithFolderWidthOnly();
+    void hugePaneWidthsFromSettings();
     void splitterDragSnapsClosed();
     void unreadableConfigStartsOnDefaults();
     void unwritableConfigIsReportedOnce();
@@ -507,6 +508,22 @@ void TestMainWindow::pageSectionWithFolderWidthOnly() {
     QVERIFY(form->Pages[0]->ImageVisible());
     QCOMPARE(form->Pages[0]->FileListWidth(), 729);
     QCOMPARE(form->Pages[1]->FolderListWidth(), 180); // empty section: creation layout
+}
+
+// Widths near the 32-bit limit must not overflow when the panes' widths are summed: the folder list takes
+// the widest a widget can be and leaves the filling pane nothing.
+void TestMainWindow::hugePaneWidthsFromSettings() {
+    TTempDir dir;
+    WriteText(dir.File("Config.ini"),
+              "[textures\\]\nFolderList.Width=2147483647\nFileList.Width=0x7FFFFFFF\nShowImage=1\n");
+    const std::string path = TestSupport::WriteArchive(dir, {Entry("textures\\a.dds", "x")});
+    auto form = MakeForm(dir, {Q(path)});
+    TPage& page = *form->Pages[0];
+    QCOMPARE(page.FolderListWidth(), TPageSplitter::MaxPaneWidth);
+    QCOMPARE(page.FileListWidth(), TPageSplitter::MaxPaneWidth);
+    QCOMPARE(page.Panes->PaneWidth(TPage::ImagePane), 0);
+    page.SetImageVisible(false);
+    QCOMPARE(page.FileListWidth(), 0);
 }
 
 void TestMainWindow::splitterDragSnapsClosed() {
