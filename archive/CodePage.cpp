@@ -168,10 +168,6 @@ std::string Encode(std::u16string_view text) {
     return Encode(text, System());
 }
 
-} // namespace CodePage
-
-namespace CodePage {
-
 std::string ToUtf8(std::u16string_view text) {
     std::string result;
     result.reserve(text.size());
