@@ -53,7 +53,8 @@ public:
     explicit TProgressRepainter(QProgressBar* bar) : bar_(bar) {
         connection_ = QObject::connect(bar, &QProgressBar::valueChanged, bar, [this](int value) {
             const qint64 range = qint64{bar_->maximum()} - bar_->minimum();
-            const int percent = range > 0 ? static_cast<int>((value - bar_->minimum()) * 100 / range) : 0;
+            const int percent =
+                range > 0 ? static_cast<int>((qint64{value} - bar_->minimum()) * 100 / range) : 0;
             if (percent != lastPercent_) {
                 lastPercent_ = percent;
                 bar_->repaint();
