@@ -23,6 +23,11 @@ inline constexpr const char* TgaColourMap = "TGA colour map runs past the end of
 inline constexpr const char* BmpTruncated = "BMP data is truncated";
 inline constexpr const char* GifFrameOutside = "GIF frame lies outside the image";
 inline constexpr const char* NoImages = "Image file holds no images";
+inline constexpr const char* TgaTooLarge = "TGA image is too large";
+
+// The most pixel data one decoded sub-image may take (16384 x 16384 at 4 bytes a pixel). Run-length data
+// can honestly describe far more than its own size, so this bound keeps a small file from claiming gigabytes.
+inline constexpr unsigned long long MaxDecodedBytes = 1ull << 30;
 
 [[noreturn]] inline void Raise(const std::string& message) {
     throw EImageError(message);

@@ -153,6 +153,9 @@ TImageData Read(std::span<const std::uint8_t> bytes) {
     if (rle ? pixelCount / 128 > left / (1 + pixelBytes) : pixelCount > left / pixelBytes) {
         ImageErrors::Raise(ImageErrors::TgaTruncated);
     }
+    if (pixelCount > ImageErrors::MaxDecodedBytes / pixelBytes) {
+        ImageErrors::Raise(ImageErrors::TgaTooLarge);
+    }
     std::vector<std::uint8_t> stored(pixelCount * pixelBytes);
     if (!rle) {
         std::memcpy(stored.data(), bytes.data() + offset, stored.size());

@@ -184,6 +184,14 @@ TEST(TgaReader, BrokenFilesGiveAClearError) {
     EXPECT_EQ(ReadError(MakeTga(huge, {0xFF, 1, 2, 3, 4})), "TGA data is truncated");
     EXPECT_EQ(ReadError(cutId), "TGA data is truncated");
     EXPECT_EQ(ReadError(MakeTga(Header(7, 24, 0x20), Bgr4)), "TGA header is invalid");
+    // Honest run-length data for more than 1 GiB of pixels: about 10 MB of packets.
+    TTgaHeader tooLarge = Header(10, 32, 0x20);
+    tooLarge.Width = 16385;
+    tooLarge.Height = 16384;
+    TBytes runs;
+    for (std::size_t packets = (std::size_t{16385} * 16384 + 127) / 128; packets > 0; --packets)
+        runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    EXPECT_EQ(ReadError(MakeTga(tooLarge, runs)), "TGA image is too large");
 
     // Through the multi-image the same texts reach the caller, and the held images stay.
     TMultiImage image;
