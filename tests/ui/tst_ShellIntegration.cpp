@@ -147,8 +147,12 @@ private:
     std::unique_ptr<TForm1> OpenForm(const std::vector<BSAWriter::TEntry>& entries,
                                      const std::string& fileName = "Meshes.bsa");
     QString AppDir() const { return Q(program_->Path()); }
-    QListWidget* FolderList(TForm1& form, int page = 0) { return form.Pages.at(page)->FolderList; }
-    QListWidget* FileList(TForm1& form, int page = 0) { return form.Pages.at(page)->FileList; }
+    QListWidget* FolderList(TForm1& form, int page = 0) {
+        return form.Pages.at(static_cast<std::size_t>(page))->FolderList;
+    }
+    QListWidget* FileList(TForm1& form, int page = 0) {
+        return form.Pages.at(static_cast<std::size_t>(page))->FileList;
+    }
 
     QStringList errors_;
     Application::TErrorHandler previous_;
