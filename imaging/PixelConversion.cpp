@@ -98,6 +98,9 @@ void DecodeBlocks(const TImageData& image, QImage& result) {
     default:
         break;
     }
+    // One detach up front: scanLine() on a non-const image checks for sharing on every call.
+    std::uint8_t* const bits = result.bits();
+    const auto stride = static_cast<std::size_t>(result.bytesPerLine());
     for (int by = 0; by < blocksHigh; ++by) {
         for (int bx = 0; bx < blocksWide; ++bx) {
             const std::uint8_t* block = image.Bits.data() + static_cast<std::size_t>(by * blocksWide + bx) *
@@ -127,7 +130,8 @@ void DecodeBlocks(const TImageData& image, QImage& result) {
             const int rows = std::min(4, image.Height - by * 4);
             const int columns = std::min(4, image.Width - bx * 4);
             for (int y = 0; y < rows; ++y) {
-                auto* line = reinterpret_cast<Row>(result.scanLine(by * 4 + y)) + bx * 4;
+                auto* line =
+                    reinterpret_cast<Row>(bits + static_cast<std::size_t>(by * 4 + y) * stride) + bx * 4;
                 std::memcpy(line, pixels + y * 4, static_cast<std::size_t>(columns) * 4);
             }
         }
