@@ -40,6 +40,28 @@ struct TDdsHeader {
     std::uint32_t DxgiFormat = 0, Dimension = 3, MiscFlag = 0, ArraySize = 1;
 };
 
+// An uncompressed layout described by its bit count and channel masks.
+inline TDdsHeader MaskedHeader(std::uint32_t width, std::uint32_t height, std::uint32_t flags,
+                               std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                               std::uint32_t a) {
+    TDdsHeader h;
+    h.Width = width;
+    h.Height = height;
+    h.PfFlags = flags;
+    h.BitCount = bits;
+    h.RMask = r;
+    h.GMask = g;
+    h.BMask = b;
+    h.AMask = a;
+    return h;
+}
+
+// 32-bit A8R8G8B8.
+inline TDdsHeader ArgbHeader(std::uint32_t width, std::uint32_t height) {
+    return MaskedHeader(width, height, PfRgb | PfAlphaPixels, 32, 0x00FF0000, 0x0000FF00, 0x000000FF,
+                        0xFF000000);
+}
+
 // "DDS ", the 124-byte header, the DX10 header when asked for, then data as given.
 inline TBytes MakeDds(const TDdsHeader& h, const TBytes& data) {
     TBytes bytes(128, 0);

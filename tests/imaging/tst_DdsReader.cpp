@@ -47,16 +47,7 @@ struct TPlainCase {
 
 TDdsHeader Masks(std::uint32_t flags, std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                  std::uint32_t a) {
-    TDdsHeader h;
-    h.Width = 3;
-    h.Height = 2;
-    h.PfFlags = flags;
-    h.BitCount = bits;
-    h.RMask = r;
-    h.GMask = g;
-    h.BMask = b;
-    h.AMask = a;
-    return h;
+    return MaskedHeader(3, 2, flags, bits, r, g, b, a);
 }
 
 TDdsHeader Code(std::uint32_t fourCC) {

@@ -344,15 +344,7 @@ TEST(MultiImage, ResolutionOnlyWhenTheFileRecordsOne) {
 }
 
 TEST(MultiImage, ConversionKeepsStraightAlpha) {
-    TDdsHeader h;
-    h.Width = 1;
-    h.Height = 1;
-    h.PfFlags = PfRgb | PfAlphaPixels;
-    h.BitCount = 32;
-    h.RMask = 0xFF0000;
-    h.GMask = 0xFF00;
-    h.BMask = 0xFF;
-    h.AMask = 0xFF000000;
+    const TDdsHeader h = ArgbHeader(1, 1);
     TMultiImage image;
     image.LoadMultiFromBytes(MakeDds(h, {0x40, 0x80, 0xFF, 0x20}));
     const QImage shown = image.ConvertCurrentToQImage();

@@ -47,16 +47,8 @@ BSAWriter::TEntry Entry(const std::string& name, TBytes data) {
 // An A8R8G8B8 texture whose pixels are all colour (0xAARRGGBB), with mipCount levels when above 1.
 TBytes ArgbDds(std::uint32_t width, std::uint32_t height, std::uint32_t colour = 0xFF336699,
                std::uint32_t mipCount = 0) {
-    TDdsHeader h;
-    h.Width = width;
-    h.Height = height;
+    TDdsHeader h = ArgbHeader(width, height);
     h.MipCount = mipCount;
-    h.PfFlags = PfRgb | PfAlphaPixels;
-    h.BitCount = 32;
-    h.RMask = 0x00FF0000;
-    h.GMask = 0x0000FF00;
-    h.BMask = 0x000000FF;
-    h.AMask = 0xFF000000;
     TBytes data;
     for (std::uint32_t level = 0, w = width, hh = height; level < std::max(mipCount, 1u);
          ++level, w = std::max(w / 2, 1u), hh = std::max(hh / 2, 1u)) {

@@ -18,16 +18,7 @@ void Write(const std::filesystem::path& folder, const std::string& name, const T
 
 TDdsHeader Plain(std::uint32_t flags, std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                  std::uint32_t a) {
-    TDdsHeader h;
-    h.Width = 5;
-    h.Height = 3;
-    h.PfFlags = flags;
-    h.BitCount = bits;
-    h.RMask = r;
-    h.GMask = g;
-    h.BMask = b;
-    h.AMask = a;
-    return h;
+    return MaskedHeader(5, 3, flags, bits, r, g, b, a);
 }
 
 } // namespace
